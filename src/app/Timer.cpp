@@ -1,0 +1,29 @@
+// Timer and the render report's time format.
+#include "app/Timer.h"
+
+#include "util/NumberText.h"
+
+void Timer::startTiming() {
+    startTime = std::time(nullptr);
+    running = true;
+}
+
+void Timer::stopTiming() {
+    if (!running) return;
+    elapsed = std::time(nullptr) - startTime;
+    running = false;
+}
+
+long Timer::elapsedSeconds() {
+    if (running) elapsed = std::time(nullptr) - startTime;
+    return long(elapsed);
+}
+
+namespace {
+std::string twoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+} // namespace
+
+std::string formatHMS(long s) {
+    const long h = s / 3600, m = (s % 3600) / 60, r = s % 3600 % 60;
+    return twoDigits(h) + ":" + twoDigits(m) + ":" + twoDigits(r);
+}

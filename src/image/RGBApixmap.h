@@ -1,0 +1,58 @@
+// 8-bit RGBA images: 24-bit BMP files in and out, screen capture, raster drawing, texture data.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RGBA {
+    unsigned char r = 0, g = 0, b = 0, a = 0;
+
+    RGBA() = default;
+    RGBA(unsigned char r_, unsigned char g_, unsigned char b_) : r(r_), g(g_), b(b_), a(0) {}
+    RGBA(unsigned char r_, unsigned char g_, unsigned char b_, unsigned char a_)
+        : r(r_), g(g_), b(b_), a(a_) {}
+    void set(unsigned char r_, unsigned char g_, unsigned char b_, unsigned char a_) {
+        r = r_, g = g_, b = b_, a = a_;
+    }
+    void getRGB(double& red, double& green, double& blue) const {
+        red = r / 255.0, green = g / 255.0, blue = b / 255.0;
+    }
+    double getAlpha() const { return a / 255.0; }
+    bool operator==(const RGBA&) const = default;
+};
+
+// Pixel (col, row) is element col + row * nCols; row 0 is the bottom row, as in BMP files and
+// OpenGL pixel transfers.
+class RGBApixmap {
+public:
+    RGBApixmap() = default;
+    RGBApixmap(int rows, int cols);
+
+    bool loadFromBMPFile(const std::string& fileName);
+    bool writeToBMPFile(const std::string& fileName) const;
+    bool copyFromScreen(int x, int y, int width, int height);
+    void draw(int x, int y) const;
+    void drawBlended(int x, int y) const;
+    void copyPixels(int x, int y, int width, int height, int toX, int toY) const;
+    void setChromaKey(int r, int g, int b);
+
+    int getNumRows() const { return nRows; }
+    int getNumCols() const { return nCols; }
+    RGBA* getPixels() { return pixels.data(); }
+    const RGBA* getPixels() const { return pixels.data(); }
+    unsigned getTextureName() const { return textureName; }
+    void setTextureName(unsigned name) { textureName = name; }
+
+    // Callers keep 0 <= col < nCols and 0 <= row < nRows.
+    RGBA getPixel(int col, int row) const { return pixels[col + row * nCols]; }
+    void getPixelColor(int col, int row, double& r, double& g, double& b) const {
+        pixels[col + row * nCols].getRGB(r, g, b);
+    }
+    void setPixel(int col, int row, const RGBA& p) { pixels[col + row * nCols] = p; }
+
+private:
+    int nRows = 0;
+    int nCols = 0;
+    std::vector<RGBA> pixels;
+    unsigned textureName = 0;
+};

@@ -1,0 +1,51 @@
+// Multiply-with-carry generator: state per thread, seeded by xorshift.
+#include "math/Random.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace {
+constexpr double TWO_POW_MINUS_32 = 1.0 / 4294967296.0;
+
+// Before any seeding a thread's sequence is that of seedRandom(0).
+RandomState seededState(std::uint32_t s);
+
+thread_local RandomState state = seededState(0);
+
+double next(RandomState& st) {
+    const double t = 2111111111.0 * st.x3 + 1492.0 * st.x2 + 1776.0 * st.x1 + 5115.0 * st.x0 + st.c;
+    st.x3 = st.x2;
+    st.x2 = st.x1;
+    st.x1 = st.x0;
+    st.c = std::floor(t);
+    st.x0 = t - st.c;
+    st.c *= TWO_POW_MINUS_32;
+    return st.x0;
+}
+
+RandomState seededState(std::uint32_t s) {
+    if (s == 0) s = 4294967295u;
+    double v[5];
+    for (double& e : v) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        e = s * TWO_POW_MINUS_32;
+    }
+    RandomState st{v[0], v[1], v[2], v[3], v[4]};
+    for (int i = 0; i < 20; ++i) next(st);
+    return st;
+}
+} // namespace
+
+void seedRandom(std::uint32_t seed) { state = seededState(seed); }
+
+void seedRandomFromClock() { seedRandom(static_cast<std::uint32_t>(std::time(nullptr))); }
+
+double randomUnit() { return next(state); }
+
+int randomInt() { return static_cast<int>(randomUnit() * 32767); }
+
+RandomState getRandomState() { return state; }
+
+void setRandomState(const RandomState& s) { state = s; }

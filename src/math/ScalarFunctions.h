@@ -1,0 +1,40 @@
+// Scalar helpers shared by geometry, shading and textures.
+#pragma once
+
+#include <cmath>
+
+inline constexpr double PI = 3.141592653589793;
+
+inline double absValue(double x) { return x >= 0 ? x : -x; }
+inline double sqr(double x) { return x * x; }
+inline double cube(double x) { return x * x * x; }
+inline double pow4(double x) { return x * x * x * x; }
+
+inline double cubeRoot(double x) {
+    if (x > 0) return std::pow(x, 1.0 / 3.0);
+    if (x < 0) return -std::pow(-x, 1.0 / 3.0);
+    return 0.0;
+}
+
+inline double frac(double x) { return x - std::floor(x); }
+inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
+inline double radToDeg(double x) { return x * 180.0 / PI; }
+inline double degToRad(double x) { return x * PI / 180.0; }
+
+// Polar angle of (x, y) in [0, 2*pi); the angle of (0, 0) is pi/2.
+inline double fullAngle(double y, double x) {
+    if (absValue(x) <= 1e-12) return y >= 0 ? PI / 2 : 3 * PI / 2;
+    double t = std::atan(y / x);
+    if (x < 0)
+        t += PI;
+    else if (y < 0)
+        t += 2 * PI;
+    return t;
+}
+
+// phi is acos(z) without dividing by r: callers pass unit vectors.
+inline void toSpherical(double x, double y, double z, double& r, double& theta, double& phi) {
+    r = std::sqrt(x * x + y * y + z * z);
+    theta = fullAngle(y, x);
+    phi = std::acos(z);
+}

@@ -1,0 +1,52 @@
+// Intersection records: one hit of a ray with a primitive, and all hits of one ray with an object.
+#pragma once
+
+#include "math/Point3D.h"
+#include "math/Vector3D.h"
+
+class Primitive;
+
+struct HitRecord {
+    double hitTime = -1e100; // same parameter for the world ray and the object-space ray
+    const Primitive* hitObject = nullptr;
+    int surface = 0; // face, triangle or part index
+    bool isEntering = false;
+    Point3D hitPoint;   // object coordinates
+    double baryU = 0;   // mesh triangles: weight of the second vertex
+    double baryV = 0;   // mesh triangles: weight of the third vertex
+    Vector3D hitNormal; // object coordinates, not necessarily unit length
+};
+
+class HitList {
+public:
+    static constexpr int MAX_HITS = 50;
+
+    int numHits = 0;
+    HitRecord hits[MAX_HITS]; // hits[0 .. numHits-1] in ascending hitTime
+
+    // A full list keeps the MAX_HITS nearest records: a new record replaces the farthest one
+    // when it is nearer, and is dropped otherwise. Appending in ascending order (as the solids
+    // and the CSG merge do) therefore keeps the list sorted and drops the far tail; producers
+    // that append out of order sort afterwards.
+    void append(const HitRecord& h) {
+        if (numHits < MAX_HITS) {
+            hits[numHits++] = h;
+            return;
+        }
+        int farthest = 0;
+        for (int i = 1; i < MAX_HITS; ++i)
+            if (hits[i].hitTime > hits[farthest].hitTime) farthest = i;
+        if (h.hitTime < hits[farthest].hitTime) hits[farthest] = h;
+    }
+
+    // Copies only the valid records; the rest are never read.
+    HitList() = default;
+    HitList(const HitList& o) : numHits(o.numHits) {
+        for (int i = 0; i < numHits; ++i) hits[i] = o.hits[i];
+    }
+    HitList& operator=(const HitList& o) {
+        numHits = o.numHits;
+        for (int i = 0; i < numHits; ++i) hits[i] = o.hits[i];
+        return *this;
+    }
+};
