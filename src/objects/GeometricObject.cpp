@@ -1,0 +1,38 @@
+// Defaults of the object operations, texture coordinates and extent drawing.
+#include "objects/GeometricObject.h"
+
+#include "math/ScalarFunctions.h"
+
+GeometricObject::~GeometricObject() = default;
+void GeometricObject::makeExtent() {}
+void GeometricObject::drawOpenGL() {}
+void GeometricObject::setGLMaterial() {}
+bool GeometricObject::hit(const Ray&, HitList&) const { return false; }
+void GeometricObject::surfaceCoordinates(const HitRecord&, double& u, double& v) const {
+    u = 0;
+    v = 0;
+}
+void GeometricObject::moveToTime(double, double) {}
+void GeometricObject::restoreTransformation() {}
+
+void GeometricObject::textureCoordinates(const HitRecord& h, double& u, double& v) const {
+    surfaceCoordinates(h, u, v);
+    u += material.textureOffsetU;
+    if (u > 1) u = frac(u);
+    v += material.textureOffsetV;
+    if (v > 1) v = frac(v);
+    if (u < 0)
+        u = 0;
+    else if (u > 1)
+        u = 1;
+    if (v < 0)
+        v = 0;
+    else if (v > 1)
+        v = 1;
+    u = frac(u * material.textureScaleU);
+    v = frac(v * material.textureScaleV);
+}
+
+void GeometricObject::drawExtent() const {
+    if (extent) extent->drawWire();
+}

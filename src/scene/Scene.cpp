@@ -1,0 +1,126 @@
+// The scene model: defaults, lists, OpenGL display, motion blur.
+#include "scene/Scene.h"
+
+#include <GL/gl.h>
+
+Scene::Scene() { setDefaults(); }
+
+Scene::Scene(const std::string& fileName) {
+    setDefaults();
+    readFromFile(fileName);
+}
+
+Scene::~Scene() = default;
+
+void Scene::setDefaults() {
+    loaded = false;
+    definitions.clear();
+    clearLightsAndObjects();
+
+    eyePointSet = viewPointSet = viewAngleSet = upDirectionSet = false;
+    eyePoint = Point3D(0, 0, 1);
+    viewPoint = Point3D(0, 0, 0);
+    viewAngle = 45;
+    upDirection = Vector3D(0, 1, 0);
+    background = ColorRGB(0, 0, 0.3);
+    globalAmbient = ColorRGB(0.1, 0.1, 0.1);
+    lightAttenuation = LightAttenuation();
+    atmosphere = Atmosphere();
+    fog = Fog();
+    shadowFeelerEpsilon = reflectivityEpsilon = transparencyEpsilon = 0.000001;
+    adaptedShadows = false;
+    minReflectivity = 0.1;
+    minTransparency = 0.1;
+    maxRecursionDepth = 5;
+    pathSegments.clear();
+
+    shadowsOn = true;
+    areaLightShadows = false;
+    lightSize = 0.05;
+    showExtents = false;
+
+    currentMaterial.setToDefaults();
+
+    recordNormals = false;
+    motionBlur = false;
+    shutterTime = 1.0;
+    motionBlurSamples = 8;
+    clearMotionBlur();
+    rayCount = 0;
+}
+
+void Scene::clearLightsAndObjects() {
+    lights.clear();
+    objects.clear();
+}
+
+void Scene::clearMotionBlur() {
+    mbRotateAngle = 0;
+    mbRotateAxis = Vector3D(0, 1, 0);
+    mbTranslate = Vector3D(0, 0, 0);
+    mbScale = Vector3D(1, 1, 1);
+    currentMaterial.motionBlurEnabled = false;
+}
+
+void Scene::setMotionBlurTime(double t) {
+    for (auto& o : objects) o->moveToTime(t, shutterTime);
+}
+
+void Scene::restoreMotionBlur() {
+    for (auto& o : objects) o->restoreTransformation();
+}
+
+void Scene::applyLightsAndFog() const {
+    float f[4];
+    globalAmbient.getFloats(f);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, f);
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const Light& l = lights[i];
+        const GLenum id = GLenum(GL_LIGHT0 + i);
+        const float noAmbient[4] = {0, 0, 0, 1};
+        glLightfv(id, GL_AMBIENT, noAmbient);
+        l.colour.getFloats(f);
+        glLightfv(id, GL_DIFFUSE, f);
+        glLightfv(id, GL_SPECULAR, f);
+        l.position.getFloats(f);
+        glLightfv(id, GL_POSITION, f);
+        if (l.isSpot) {
+            l.spotDirection.getFloats(f);
+            glLightfv(id, GL_SPOT_DIRECTION, f);
+            glLightf(id, GL_SPOT_CUTOFF, float(l.spotCutoff));
+            glLightf(id, GL_SPOT_EXPONENT, float(l.spotExponent));
+        }
+        glLightf(id, GL_CONSTANT_ATTENUATION, float(lightAttenuation.constant));
+        glLightf(id, GL_LINEAR_ATTENUATION, float(lightAttenuation.linear));
+        glLightf(id, GL_QUADRATIC_ATTENUATION, float(lightAttenuation.quadratic));
+        glEnable(id);
+    }
+    if (fog.start != fog.end) {
+        fog.colour.getFloats(f);
+        glFogfv(GL_FOG_COLOR, f);
+        glHint(GL_FOG_HINT, GL_DONT_CARE);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, float(fog.start));
+        glFogf(GL_FOG_END, float(fog.end));
+        glEnable(GL_FOG);
+    }
+}
+
+void Scene::drawObjects(bool clearDepth) const {
+    glClearColor(float(background.r), float(background.g), float(background.b), 1.0f);
+    glClear(clearDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+    for (const auto& o : objects) {
+        o->setGLMaterial();
+        o->drawOpenGL();
+        if (showExtents) {
+            glColor4f(1, 1, 1, 1);
+            const float zero[4] = {0, 0, 0, 1}, one[4] = {1, 1, 1, 1};
+            glMaterialfv(GL_FRONT, GL_AMBIENT, zero);
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, zero);
+            glMaterialfv(GL_FRONT, GL_SPECULAR, zero);
+            glMaterialf(GL_FRONT, GL_SHININESS, 0);
+            glMaterialfv(GL_FRONT, GL_EMISSION, one);
+            o->drawExtent();
+        }
+    }
+}
