@@ -61,8 +61,11 @@ RGBApixmap::RGBApixmap(int rows, int cols) {
 
 bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
     const std::string where = "RGBApixmap::loadFromBMPFile() -> ";
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    // A directory opens as a stream on this platform but holds no bytes.
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
+    if (!in.is_open()) {
         std::cout << where << "can't open file [" << fileName << "]." << std::endl;
         return false;
     }

@@ -1,6 +1,7 @@
 // Cutting the scene input into tokens, the keyword table, identifiers and numbers.
 #include <array>
 #include <iostream>
+#include <locale>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -204,7 +205,12 @@ bool Scene::isIdentifier(const std::string& token) {
 
 double Scene::getDouble() {
     // One stream for every number: building a stream per token costs more than reading it.
-    thread_local std::istringstream stream;
+    // The classic locale, so that no user setting changes what a scene file means.
+    thread_local std::istringstream stream = [] {
+        std::istringstream s;
+        s.imbue(std::locale::classic());
+        return s;
+    }();
     stream.clear();
     stream.str(readToken());
     double value = 0;

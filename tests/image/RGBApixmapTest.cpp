@@ -246,12 +246,18 @@ TEST(RGBApixmap, WriteFailuresAreReported) {
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
-TEST(RGBApixmap, AMissingFileLeavesThePixmapUnchanged) {
+TEST(RGBApixmap, AMissingFileOrADirectoryLeavesThePixmapUnchanged) {
     RGBApixmap pm = sentinelPixmap();
     bool ok = true;
     std::string printed = captureStdout([&] { ok = pm.loadFromBMPFile("no-such-file.bmp"); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(printed, "RGBApixmap::loadFromBMPFile() -> can't open file [no-such-file.bmp].\n");
+    expectSentinel(pm);
+
+    TempDir dir;
+    printed = captureStdout([&] { ok = pm.loadFromBMPFile(dir.path()); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(printed, "RGBApixmap::loadFromBMPFile() -> can't open file [" + dir.path() + "].\n");
     expectSentinel(pm);
 }
 
