@@ -7,7 +7,9 @@ void BooleanObject::drawOpenGL() {
     if (right) right->drawOpenGL();
 }
 
-bool BooleanObject::hit(const Ray&, HitList&) const { return false; }
+bool BooleanObject::hit(const Ray&, HitList&) const {
+    return false;
+}
 
 void BooleanObject::moveToTime(double t, double shutter) {
     if (left) left->moveToTime(t, shutter);

@@ -40,8 +40,7 @@ void BoxExtent::build(const PointSet& pts, double margin) {
 }
 
 // One slab of the box: narrows [tNear, tFar] and tells whether the ray can still meet the box.
-static inline bool clipSlab(double s, double d, double lo, double hi, double& tNear,
-                            double& tFar) {
+static inline bool clipSlab(double s, double d, double lo, double hi, double& tNear, double& tFar) {
     if (absValue(d) > 1e-12) {
         double t1 = (lo - s) / d;
         double t2 = (hi - s) / d;

@@ -61,12 +61,25 @@ bool Cube::hit(const Ray& ray, HitList& inter) const {
 void Cube::surfaceCoordinates(const HitRecord& h, double& u, double& v) const {
     const double x = h.hitPoint.x, y = h.hitPoint.y, z = h.hitPoint.z;
     switch (h.surface) {
-    case 0: u = (1 + x) / 2, v = (1 - z) / 2; break;
-    case 1: u = (1 + x) / 2, v = (1 + z) / 2; break;
-    case 2: u = (1 - z) / 2, v = (1 + y) / 2; break;
-    case 3: u = (1 + z) / 2, v = (1 + y) / 2; break;
-    case 4: u = (1 + x) / 2, v = (1 + y) / 2; break;
-    case 5: u = (1 - x) / 2, v = (1 + y) / 2; break;
-    default: break;
+    case 0:
+        u = (1 + x) / 2, v = (1 - z) / 2;
+        break;
+    case 1:
+        u = (1 + x) / 2, v = (1 + z) / 2;
+        break;
+    case 2:
+        u = (1 - z) / 2, v = (1 + y) / 2;
+        break;
+    case 3:
+        u = (1 + z) / 2, v = (1 + y) / 2;
+        break;
+    case 4:
+        u = (1 + x) / 2, v = (1 + y) / 2;
+        break;
+    case 5:
+        u = (1 - x) / 2, v = (1 + y) / 2;
+        break;
+    default:
+        break;
     }
 }

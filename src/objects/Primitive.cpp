@@ -18,7 +18,9 @@ void Primitive::setGLMaterial() {
     glMaterialf(GL_FRONT, GL_SHININESS, float(material.specularExponent));
 }
 
-bool Primitive::hit(const Ray&, HitList&) const { return false; }
+bool Primitive::hit(const Ray&, HitList&) const {
+    return false;
+}
 
 void Primitive::surfaceCoordinates(const HitRecord&, double& u, double& v) const {
     u = 0;

@@ -33,7 +33,9 @@ TEST(BoxExtent, BuildTakesTheBoundsAndWidensByHalfTheMargin) {
         double bounds[6]; // xMin, xMax, yMin, yMax, zMin, zMax
     };
     const std::vector<Case> cases = {
-        {"two corners with margin", {{0, 0, 0}, {1, 2, 3}}, 0.1,
+        {"two corners with margin",
+         {{0, 0, 0}, {1, 2, 3}},
+         0.1,
          {-0.05, 1.05, -0.05, 2.05, -0.05, 3.05}},
         {"corners given high first", {{1, 2, 3}, {0, 0, 0}}, 0, {0, 1, 0, 2, 0, 3}},
         {"one point", {{2, -1, 4}}, 0.2, {1.9, 2.1, -1.1, -0.9, 3.9, 4.1}},
@@ -107,9 +109,9 @@ TEST(BoxExtent, EmptyPointSetGivesABoxNoRayMeets) {
     BoxExtent b;
     b.build(PointSet(0), 0.1);
     EXPECT_TRUE(b.empty);
-    for (const Ray& r : {Ray(Point3D(0, 0, 0), Vector3D(1, 0, 0)),
-                         Ray(Point3D(-5, 0, 0), Vector3D(1, 0, 0)),
-                         Ray(Point3D(0, 0, 0), Vector3D(0, 0, 0))})
+    for (const Ray& r :
+         {Ray(Point3D(0, 0, 0), Vector3D(1, 0, 0)), Ray(Point3D(-5, 0, 0), Vector3D(1, 0, 0)),
+          Ray(Point3D(0, 0, 0), Vector3D(0, 0, 0))})
         EXPECT_FALSE(b.intersects(r));
 
     // A box built before is forgotten, and a later build works again.

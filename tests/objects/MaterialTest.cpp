@@ -75,7 +75,9 @@ Material changed() {
 
 } // namespace
 
-TEST(Material, NewMaterialHasTheDefaults) { expectDefaults(Material()); }
+TEST(Material, NewMaterialHasTheDefaults) {
+    expectDefaults(Material());
+}
 
 TEST(Material, SetToDefaultsResetsEveryField) {
     Material m = changed();

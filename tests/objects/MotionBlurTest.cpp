@@ -72,8 +72,8 @@ TEST(MotionBlur, ScaleInterpolatesOverTheShutterInterval) {
         ASSERT_TRUE(allFinite(s->inverseTransformation));
         const Point3D p(0.3, -0.7, 1.1);
         const Point3D scaled(p.x * c.factor, p.y * c.factor, p.z * c.factor);
-        expectNear(transformPoint(s->transformation, p), transformPoint(s->restTransformation, scaled),
-                   1e-12);
+        expectNear(transformPoint(s->transformation, p),
+                   transformPoint(s->restTransformation, scaled), 1e-12);
         expectInverse(*s);
         EXPECT_EQ(s->extentsBuilt, 2); // one at placement, one for the move
     }

@@ -55,14 +55,23 @@ void checkHits(const Primitive& obj, const HitCase& c) {
 
 TEST(CubeHit, UntransformedRays) {
     const std::vector<HitCase> cases = {
-        {"through z faces", {0, 0, 5}, {0, 0, -1}, {{4, 4, true, {0, 0, 1}}, {6, 5, false, {0, 0, -1}}}},
+        {"through z faces",
+         {0, 0, 5},
+         {0, 0, -1},
+         {{4, 4, true, {0, 0, 1}}, {6, 5, false, {0, 0, -1}}}},
         {"start inside", {0, 0, 0}, {0, 0, -1}, {{1, 5, false, {0, 0, -1}}}},
         {"parallel outside the y slab", {0, 5, 0}, {1, 0, 0}, {}},
-        {"through x faces, long direction", {-3, 0.5, 0.5}, {2, 0, 0},
+        {"through x faces, long direction",
+         {-3, 0.5, 0.5},
+         {2, 0, 0},
          {{1, 3, true, {-1, 0, 0}}, {2, 2, false, {1, 0, 0}}}},
-        {"through y faces", {0.2, -4, 0.3}, {0, 1, 0},
+        {"through y faces",
+         {0.2, -4, 0.3},
+         {0, 1, 0},
          {{3, 1, true, {0, -1, 0}}, {5, 0, false, {0, 1, 0}}}},
-        {"grazing the top face", {-5, 1, 0}, {1, 0, 0},
+        {"grazing the top face",
+         {-5, 1, 0},
+         {1, 0, 0},
          {{4, 3, true, {-1, 0, 0}}, {6, 2, false, {1, 0, 0}}}},
         {"segment behind the start", {0, 0, 5}, {0, 0, 1}, {}},
         {"passing beside", {3, 0, 5}, {0, 0, -1}, {}},
@@ -76,7 +85,9 @@ TEST(CubeHit, UntransformedRays) {
 
 TEST(SphereHit, UntransformedRays) {
     const std::vector<HitCase> cases = {
-        {"unnormalised direction", {0, 0, -3}, {0, 0, 2},
+        {"unnormalised direction",
+         {0, 0, -3},
+         {0, 0, 2},
          {{1, 0, true, {0, 0, -1}}, {2, 0, false, {0, 0, 1}}}},
         {"start inside", {0, 0, 0}, {1, 0, 0}, {{1, 0, false, {1, 0, 0}}}},
         {"tangent", {-5, 1, 0}, {1, 0, 0}, {{5, 0, true, {0, 1, 0}}, {5, 0, false, {0, 1, 0}}}},
@@ -90,24 +101,45 @@ TEST(SphereHit, UntransformedRays) {
 
 TEST(TaperedCylinderHit, UntransformedRays) {
     const std::vector<HitCase> cases = {
-        {"cylinder along the axis", {0, 0, -1}, {0, 0, 1},
-         {{1, 1, true, {0, 0, -1}}, {2, 2, false, {0, 0, 1}}}, 1},
+        {"cylinder along the axis",
+         {0, 0, -1},
+         {0, 0, 1},
+         {{1, 1, true, {0, 0, -1}}, {2, 2, false, {0, 0, 1}}},
+         1},
         {"cylinder from inside", {0, 0, 0.5}, {1, 0, 0}, {{1, 0, false, {1, 0, 0}}}, 1},
-        {"cylinder across the wall", {-3, 0, 0.5}, {1, 0, 0},
-         {{2, 0, true, {-1, 0, 0}}, {4, 0, false, {1, 0, 0}}}, 1},
-        {"cylinder wall then base", {-2, 0, 0.5}, {2, 0, -0.5},
-         {{0.5, 0, true, {-1, 0, 0}}, {1, 1, false, {0, 0, -1}}}, 1},
+        {"cylinder across the wall",
+         {-3, 0, 0.5},
+         {1, 0, 0},
+         {{2, 0, true, {-1, 0, 0}}, {4, 0, false, {1, 0, 0}}},
+         1},
+        {"cylinder wall then base",
+         {-2, 0, 0.5},
+         {2, 0, -0.5},
+         {{0.5, 0, true, {-1, 0, 0}}, {1, 1, false, {0, 0, -1}}},
+         1},
         {"cylinder behind", {0, 0, 2}, {0, 0, 1}, {}, 1},
         {"cylinder below, parallel to the base", {-3, 0, -0.5}, {1, 0, 0}, {}, 1},
-        {"cone down through wall and base", {0.25, 0, 2}, {0, 0, -1},
-         {{1.25, 0, true, {0.25, 0, 0.25}}, {2, 1, false, {0, 0, -1}}}, 0},
-        {"cone across at half height", {-3, 0, 0.5}, {1, 0, 0},
-         {{2.5, 0, true, {-0.5, 0, 0.5}}, {3.5, 0, false, {0.5, 0, 0.5}}}, 0},
-        {"cone near the apex, no cap", {0.1, 0, 3}, {0, 0, -1},
-         {{2.1, 0, true, {0.1, 0, 0.1}}, {3, 1, false, {0, 0, -1}}}, 0},
+        {"cone down through wall and base",
+         {0.25, 0, 2},
+         {0, 0, -1},
+         {{1.25, 0, true, {0.25, 0, 0.25}}, {2, 1, false, {0, 0, -1}}},
+         0},
+        {"cone across at half height",
+         {-3, 0, 0.5},
+         {1, 0, 0},
+         {{2.5, 0, true, {-0.5, 0, 0.5}}, {3.5, 0, false, {0.5, 0, 0.5}}},
+         0},
+        {"cone near the apex, no cap",
+         {0.1, 0, 3},
+         {0, 0, -1},
+         {{2.1, 0, true, {0.1, 0, 0.1}}, {3, 1, false, {0, 0, -1}}},
+         0},
         // The cap is found after the base but lies first along the ray.
-        {"tapered down the axis", {0, 0, 3}, {0, 0, -1},
-         {{2, 2, true, {0, 0, 1}}, {3, 1, false, {0, 0, -1}}}, 0.5},
+        {"tapered down the axis",
+         {0, 0, 3},
+         {0, 0, -1},
+         {{2, 2, true, {0, 0, 1}}, {3, 1, false, {0, 0, -1}}},
+         0.5},
     };
     for (const HitCase& c : cases) {
         TaperedCylinder cyl;
@@ -119,25 +151,36 @@ TEST(TaperedCylinderHit, UntransformedRays) {
 // Two cones meeting at a point between the base and the cap.
 TEST(TaperedCylinderHit, NegativeSmallRadius) {
     const std::vector<HitCase> cases = {
-        {"up through both cones", {0.25, 0, -1}, {0, 0, 1},
+        {"up through both cones",
+         {0.25, 0, -1},
+         {0, 0, 1},
          {{1, 1, true, {0, 0, -1}},
           {1.375, 0, false, {0.25, 0, 0.5}},
           {1.625, 0, true, {0.25, 0, -0.5}},
           {2, 2, false, {0, 0, 1}}},
          -1},
-        {"up from inside the lower cone", {0.25, 0, 0.1}, {0, 0, 1},
+        {"up from inside the lower cone",
+         {0.25, 0, 0.1},
+         {0, 0, 1},
          {{0.275, 0, false, {0.25, 0, 0.5}},
           {0.525, 0, true, {0.25, 0, -0.5}},
           {0.9, 2, false, {0, 0, 1}}},
          -1},
-        {"down from inside the upper cone", {0.25, 0, 0.9}, {0, 0, -1},
+        {"down from inside the upper cone",
+         {0.25, 0, 0.9},
+         {0, 0, -1},
          {{0.275, 0, false, {0.25, 0, -0.5}},
           {0.525, 0, true, {0.25, 0, 0.5}},
           {0.9, 1, false, {0, 0, -1}}},
          -1},
-        {"across the lower cone", {-3, 0, 0.25}, {1, 0, 0},
-         {{2.5, 0, true, {-0.5, 0, 1}}, {3.5, 0, false, {0.5, 0, 1}}}, -1},
-        {"cap of radius one half", {0.4, 0, 2}, {0, 0, -1},
+        {"across the lower cone",
+         {-3, 0, 0.25},
+         {1, 0, 0},
+         {{2.5, 0, true, {-0.5, 0, 1}}, {3.5, 0, false, {0.5, 0, 1}}},
+         -1},
+        {"cap of radius one half",
+         {0.4, 0, 2},
+         {0, 0, -1},
          {{1, 2, true, {0, 0, 1}},
           {2 - 14.0 / 15, 0, false, {0.4, 0, -0.6}},
           {1.6, 0, true, {0.4, 0, 0.6}},
@@ -187,7 +230,9 @@ double cubeResidual(const Point3D& p, int surface) {
     return std::fabs(c[surface / 2] - sign) +
            std::max(0.0, std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) - 1);
 }
-double sphereResidual(const Point3D& p, int) { return std::fabs(Vector3D(p).length() - 1); }
+double sphereResidual(const Point3D& p, int) {
+    return std::fabs(Vector3D(p).length() - 1);
+}
 double cylinderResidual(const Point3D& p, int surface) {
     const double r = std::sqrt(p.x * p.x + p.y * p.y);
     if (surface == 1) return std::fabs(p.z) + std::max(0.0, r - 1);
@@ -198,7 +243,7 @@ double cylinderResidual(const Point3D& p, int surface) {
 void checkTransformed(const Primitive& obj, const Point3D& centre, TangentsFn tangents,
                       double (*residual)(const Point3D&, int)) {
     // Rays from many directions, aimed a little off the centre, and one from the centre.
-    const Vector3D from[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},   {-1, -1, 0},
+    const Vector3D from[] = {{1, 0, 0}, {0, 1, 0},   {0, 0, 1},    {-1, -1, 0},
                              {1, 2, 3}, {-2, 1, -1}, {0.3, -1, 2}, {2, -3, -1}};
     std::vector<Ray> rays;
     for (const Vector3D& f : from) {
