@@ -20,8 +20,8 @@ static void carryIntoLeft(HitRecord& h, const Primitive* leftPrim) {
 
 bool DifferenceObject::hit(const Ray& ray, HitList& inter) const {
     HitList l, r;
-    if (!left || !left->hit(ray, l)) return false;
-    const bool rHit = right && right->hit(ray, r);
+    if (!left || !left->hit(ray, l) || l.numHits == 0) return false;
+    const bool rHit = right && right->hit(ray, r) && r.numHits > 0;
     if (!rHit) {
         inter = l;
         return inter.numHits > 0;

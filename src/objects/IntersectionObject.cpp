@@ -5,7 +5,7 @@ bool IntersectionObject::hit(const Ray& ray, HitList& inter) const {
     HitList l, r;
     const bool lHit = left && left->hit(ray, l);
     const bool rHit = right && right->hit(ray, r);
-    if (!lHit || !rHit) return false;
+    if (!lHit || !rHit || l.numHits == 0 || r.numHits == 0) return false;
 
     bool inL = !l.hits[0].isEntering;
     bool inR = !r.hits[0].isEntering;
