@@ -1,0 +1,53 @@
+// The built viewer in a real window, driven by real key presses through the X server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::runCommand;
+using testsupport::TempDir;
+
+// Starts the viewer in dir with the arguments, waits for its window, types the keys into it
+// (xdotool key syntax, one press per word, with a pause between) and waits for the viewer to
+// end. Prints "status=N" after the viewer's own output.
+std::string session(const TempDir& dir, const std::string& arguments, const std::string& keys) {
+    return "cd '" + dir.path() + "' && { '" SDLVIEW_BIN "' " + arguments +
+           " > viewer.txt 2>&1 & pid=$!; "
+           "wid=$(timeout 60 xdotool search --sync --pid $pid --name 'Viewing an SDL-scene' | "
+           "head -n 1); "
+           "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi; "
+           "xdotool windowfocus --sync $wid; "
+           "for k in " +
+           keys +
+           "; do sleep 0.3; xdotool key $k; done; "
+           "wait $pid; echo \"status=$?\"; cat viewer.txt; }";
+}
+
+TEST(ViewerEndToEnd, EscapeEndsTheViewerWithStatusZero) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::string readFile; // the scene file the viewer tried
+    };
+    const Case cases[] = {
+        {"no arguments", "", "scene.sdl"},
+        {"two arguments", "a.sdl b.sdl", "a.sdl"},
+    };
+    for (const Case& k : cases) {
+        TempDir dir; // holds no scene file: the viewer reports the one it tried
+        const auto result = runCommand(session(dir, k.arguments, "Escape"), 120);
+        EXPECT_EQ(result.status, 0) << k.name << "\n" << result.output;
+        EXPECT_NE(result.output.find("status=0"), std::string::npos) << k.name << "\n"
+                                                                     << result.output;
+        EXPECT_NE(result.output.find("Scene::readFromFile() -> can't find or open file [" +
+                                     k.readFile + "]."),
+                  std::string::npos)
+            << k.name << "\n"
+            << result.output;
+    }
+}
+
+} // namespace
