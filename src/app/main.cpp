@@ -4,6 +4,10 @@
 
 #include "app/SceneViewerApp.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 TOpenGLApp* theApp = nullptr;
@@ -14,6 +18,15 @@ void destroyApp() {
     theApp = nullptr;
     delete app;
 }
+
+#ifdef __SANITIZE_ADDRESS__
+// Sanitizer builds look for our leaks before the GL libraries' own exit handlers run: after
+// those, the driver's allocations look leaked too, from a library the report cannot name.
+void destroyAppAndCheckLeaks() {
+    destroyApp();
+    __lsan_do_leak_check();
+}
+#endif
 
 void displayFunc() {
     theApp->renderFrame();
@@ -39,6 +52,9 @@ int main(int argc, char** argv) {
     if (argc > 1) sceneFileName = argv[1];
     theApp = new SceneViewerApp(sceneFileName);
     theApp->initWindow(0, 0, 320, 240, "Viewing an SDL-scene", true, true);
+#ifdef __SANITIZE_ADDRESS__
+    std::atexit(destroyAppAndCheckLeaks); // runs before the handlers the window set up
+#endif
     theApp->setDisplayFunc(displayFunc);
     theApp->setReshapeFunc(reshapeFunc);
     theApp->setKeyboardFunc(keyboardFunc);

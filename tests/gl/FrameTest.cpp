@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "gl/GlTestApp.h"
 #include "math/ScalarFunctions.h"
@@ -158,14 +159,15 @@ TEST_F(Frame, SetCameraLoadsTheLookAtMatrix) {
 TEST_F(Frame, CameraMovesReloadTheModelView) {
     const struct {
         const char* name;
-        void (TOpenGLApp::*move)(double);
-    } rotations[] = {
-        {"roll", &TOpenGLApp::roll}, {"pitch", &TOpenGLApp::pitch}, {"yaw", &TOpenGLApp::yaw}};
+        std::function<void(GlTestApp&)> move;
+    } rotations[] = {{"roll", [](GlTestApp& a) { a.roll(30); }},
+                     {"pitch", [](GlTestApp& a) { a.pitch(30); }},
+                     {"yaw", [](GlTestApp& a) { a.yaw(30); }}};
     for (const auto& r : rotations) {
         SCOPED_TRACE(r.name);
         app.setCamera({0, 2, 3}, {0, 0, 0}, {0, 1, 0});
         glMatrixMode(GL_PROJECTION);
-        (app.*r.move)(30);
+        r.move(app);
         EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
         Matrix expected;
         app.getCamera().modelViewMatrix(expected.data());

@@ -10,6 +10,10 @@
 
 #include "gl/GlTestApp.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Last: Xlib defines macros (None, Bool, Status) that would clash with names above.
 #include <X11/Xlib.h>
 
@@ -22,6 +26,16 @@ void displayFunc() {
 }
 void reshapeFunc(int width, int height) {
     theTestApp->reshape(width, height);
+}
+
+void destroyTestApp() {
+    delete theTestApp;
+    theTestApp = nullptr;
+#ifdef __SANITIZE_ADDRESS__
+    // Our leaks are looked for now: once the GL libraries' exit handlers have run, the driver's
+    // allocations look leaked too, from a library the report cannot name.
+    __lsan_do_leak_check();
+#endif
 }
 
 bool onCi() {
@@ -84,12 +98,13 @@ int main(int argc, char** argv) {
     theTestApp->initWindow(0, 0, 320, 240, "sdlview gl tests", true, true);
     theTestApp->setDisplayFunc(displayFunc);
     theTestApp->setReshapeFunc(reshapeFunc);
+    // On any exit, also a death test's: registered after the window, so it runs before the
+    // exit handlers of the GL libraries.
+    std::atexit(destroyTestApp);
     processGlutEvents();
     // Closed only now: an X server resets when its last client leaves, and a connection
     // attempted during the reset fails.
     XCloseDisplay(display);
     const int status = RUN_ALL_TESTS();
-    delete theTestApp;
-    theTestApp = nullptr;
     return status;
 }

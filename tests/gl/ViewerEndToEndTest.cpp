@@ -16,8 +16,11 @@ using testsupport::TempDir;
 std::string session(const TempDir& dir, const std::string& arguments, const std::string& keys) {
     return "cd '" + dir.path() + "' && { '" SDLVIEW_BIN "' " + arguments +
            " > viewer.txt 2>&1 & pid=$!; "
-           "wid=$(timeout 60 xdotool search --sync --pid $pid --name 'Viewing an SDL-scene' | "
-           "head -n 1); "
+           // Searching dies on a window that other tests close meanwhile: search again.
+           "for try in 1 2 3 4 5 6 7 8 9 10; do "
+           "wid=$(timeout 30 xdotool search --sync --pid $pid --name 'Viewing an SDL-scene' "
+           "2>/dev/null | head -n 1); "
+           "[ -n \"$wid\" ] && break; sleep 0.2; done; "
            "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi; "
            "xdotool windowfocus --sync $wid; "
            "for k in " +
