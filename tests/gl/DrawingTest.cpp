@@ -611,6 +611,31 @@ TEST_F(Drawing, TexturedQuadSetsItsTextureStateAndNormal) {
     }
 }
 
+TEST_F(Drawing, TexturedQuadShowsThePixmap) {
+    RGBApixmap pixmap(2, 2);
+    const RGBA texels[4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (int i = 0; i < 4; ++i) pixmap.setPixel(i % 2, i / 2, texels[i]);
+    pixmap.setTextureName(app.newTextureName());
+    app.textureLinearOff();
+    app.textureDecalOn();
+    app.setParallel(0, 1, 1, 0, -1, 1); // the unit square fills the window
+    app.loadModelIdentity();
+    clearBlack();
+    app.drawTexturedQuad(pixmap, {0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0},
+                         {0, 1, 0});
+    const Pixels p = readBack(320, 240);
+    // Row 0 of the pixmap is the bottom of the picture.
+    const int probes[4][2] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* px = p.at(probes[i][0], probes[i][1]);
+        EXPECT_EQ(px[0], texels[i].r) << "texel " << i;
+        EXPECT_EQ(px[1], texels[i].g) << "texel " << i;
+        EXPECT_EQ(px[2], texels[i].b) << "texel " << i;
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // --- shapes and model-view steps ---
 
 TEST_F(Drawing, SolidShapesDrawAndLeaveTheModelViewAlone) {
