@@ -636,6 +636,33 @@ TEST_F(Drawing, TexturedQuadShowsThePixmap) {
     glMatrixMode(GL_MODELVIEW);
 }
 
+// The frame's own display, in the window of the test application.
+class PlainFrame : public TOpenGLApp {
+public:
+    PlainFrame(int width, int height) {
+        windowWidth = width;
+        windowHeight = height;
+    }
+};
+
+TEST_F(Drawing, TheFramesOwnDisplayDrawsTwoLinesOnBlue) {
+    pixelWindow();
+    PlainFrame frame(320, 240);
+    const Feedback f = feedbackOf([&] { frame.display(); });
+    expectFloats(glFloats(GL_COLOR_CLEAR_VALUE), {0, 0, 1, 1});
+    expectFloats(glFloats(GL_CURRENT_COLOR), {1, 1, 1, 1});
+    ASSERT_EQ(f.lines.size(), 2u);
+    EXPECT_NEAR(f.lines[0].x1, 0, 1e-3);
+    EXPECT_NEAR(f.lines[0].y1, 0, 1e-3);
+    EXPECT_NEAR(f.lines[0].x2, 320, 1e-3);
+    EXPECT_NEAR(f.lines[0].y2, 240, 1e-3);
+    // The second runs from (0, width) to (height, 0); the window clips its upper part.
+    EXPECT_NEAR(f.lines[1].x2, 240, 1e-3);
+    EXPECT_NEAR(f.lines[1].y2, 0, 1e-3);
+    EXPECT_NEAR(f.lines[1].x1, 240.0 * (320 - 240) / 320, 1e-3);
+    EXPECT_NEAR(f.lines[1].y1, 240, 1e-3);
+}
+
 // --- shapes and model-view steps ---
 
 TEST_F(Drawing, SolidShapesDrawAndLeaveTheModelViewAlone) {
