@@ -94,6 +94,13 @@ int main(int argc, char** argv) {
     // parent's connection to the X server.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 
+    // Mesa's software renderer rasterises on the calling thread and keeps no shader-cache
+    // thread: a one-thread process is quicker under a loaded machine, and the leak checker's
+    // stop of all threads cannot meet a thread that is still starting. Settings given
+    // from outside win.
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+
     theTestApp = new GlTestApp;
     theTestApp->initWindow(0, 0, 320, 240, "sdlview gl tests", true, true);
     theTestApp->setDisplayFunc(displayFunc);
