@@ -376,6 +376,24 @@ TEST_F(Drawing, EyeTextOfTheViewer) {
     EXPECT_GT(yellow, 50);
 }
 
+TEST_F(Drawing, ViewerDisplayLightsTheSceneAndClearsToItsBackground) {
+    Light light;
+    light.position = {0, 5, 5};
+    light.colour = WHITE;
+    app.scene.addLight(light);
+    app.scene.background = ColorRGB(0.2, 0.4, 0.6);
+    glDisable(GL_LIGHT0);
+    app.display();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    const Pixels p = readBack(320, 240);
+    for (const auto& [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}}) {
+        EXPECT_NEAR(p.at(x, y)[0], 51, 1) << x << "," << y;
+        EXPECT_NEAR(p.at(x, y)[1], 102, 1) << x << "," << y;
+        EXPECT_NEAR(p.at(x, y)[2], 153, 1) << x << "," << y;
+    }
+}
+
 // --- a camera key seen in the picture ---
 
 TEST_F(Drawing, YawKeyMovesThePictureSideways) {

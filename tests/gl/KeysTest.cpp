@@ -378,6 +378,28 @@ TEST_F(Keys, PlusStopsDoublingBeforeTheBlockSizeOverflows) {
     EXPECT_EQ(app.blockSize, largest / 2);
 }
 
+TEST_F(Keys, ROffAndIOffPutTheSceneLightsBackIntoOpenGL) {
+    Light light;
+    light.position = {1, 2, 3};
+    light.colour = ColorRGB(0.25, 0.5, 0.75);
+    app.scene.addLight(light);
+    struct Case {
+        unsigned char key;
+        bool applies;
+    };
+    const Case cases[] = {{'r', true}, {'i', true}, {'R', false}, {'I', false}, {'d', false}};
+    for (const Case& k : cases) {
+        glDisable(GL_LIGHT0);
+        const float dark[4] = {0.1f, 0.1f, 0.1f, 1};
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, dark);
+        EXPECT_TRUE(press(k.key));
+        float diffuse[4] = {};
+        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        EXPECT_EQ(bool(glIsEnabled(GL_LIGHT0)), k.applies) << k.key;
+        EXPECT_FLOAT_EQ(diffuse[1], k.applies ? 0.5f : 0.1f) << k.key;
+    }
+}
+
 TEST_F(Keys, ViewerOptionsAfterInit) {
     EXPECT_EQ(app.sceneFileName, GlTestApp::SCENE_FILE);
     EXPECT_FALSE(app.rayTracing);
