@@ -454,61 +454,61 @@ TEST_F(Drawing, MaterialPresetsGoThroughSetMaterial) {
 TEST_F(Drawing, EveryMaterialPresetHasItsValues) {
     struct Case {
         const char* name;
-        void (TOpenGLApp::*preset)();
+        std::function<void(GlTestApp&)> preset;
         std::array<float, 3> ambient, diffuse, specular;
         float shininess;
     };
     const Case cases[] = {
         {"blackPlastic",
-         &TOpenGLApp::setMaterialBlackPlastic,
+         [](GlTestApp& a) { a.setMaterialBlackPlastic(); },
          {0, 0, 0},
          {0.0001f, 0.0001f, 0.0001f},
          {0.5f, 0.5f, 0.5f},
          32},
         {"brass",
-         &TOpenGLApp::setMaterialBrass,
+         [](GlTestApp& a) { a.setMaterialBrass(); },
          {0.3294f, 0.2235f, 0.0275f},
          {0.7804f, 0.5686f, 0.1137f},
          {0.9922f, 0.9412f, 0.8078f},
          27.9f},
         {"bronze",
-         &TOpenGLApp::setMaterialBronze,
+         [](GlTestApp& a) { a.setMaterialBronze(); },
          {0.2125f, 0.1275f, 0.054f},
          {0.714f, 0.4284f, 0.1814f},
          {0.3935f, 0.2179f, 0.1667f},
          25.6f},
         {"chrome",
-         &TOpenGLApp::setMaterialChrome,
+         [](GlTestApp& a) { a.setMaterialChrome(); },
          {0.25f, 0.25f, 0.25f},
          {0.4f, 0.4f, 0.4f},
          {0.7746f, 0.7746f, 0.7746f},
          76.8f},
         {"copper",
-         &TOpenGLApp::setMaterialCopper,
+         [](GlTestApp& a) { a.setMaterialCopper(); },
          {0.1913f, 0.0735f, 0.0225f},
          {0.7038f, 0.2705f, 0.0828f},
          {0.2568f, 0.1376f, 0.086f},
          12.8f},
         {"gold",
-         &TOpenGLApp::setMaterialGold,
+         [](GlTestApp& a) { a.setMaterialGold(); },
          {0.2473f, 0.1995f, 0.0745f},
          {0.7516f, 0.6065f, 0.2265f},
          {0.6283f, 0.5556f, 0.3661f},
          51.2f},
         {"pewter",
-         &TOpenGLApp::setMaterialPewter,
+         [](GlTestApp& a) { a.setMaterialPewter(); },
          {0.1059f, 0.0588f, 0.1137f},
          {0.4275f, 0.4706f, 0.5412f},
          {0.3333f, 0.3333f, 0.5216f},
          9.8f},
         {"silver",
-         &TOpenGLApp::setMaterialSilver,
+         [](GlTestApp& a) { a.setMaterialSilver(); },
          {0.1923f, 0.1923f, 0.1923f},
          {0.5075f, 0.5075f, 0.5075f},
          {0.5083f, 0.5083f, 0.5083f},
          51.2f},
         {"polishedSilver",
-         &TOpenGLApp::setMaterialPolishedSilver,
+         [](GlTestApp& a) { a.setMaterialPolishedSilver(); },
          {0.2313f, 0.2313f, 0.2313f},
          {0.2775f, 0.2775f, 0.2775f},
          {0.774f, 0.774f, 0.774f},
@@ -520,7 +520,7 @@ TEST_F(Drawing, EveryMaterialPresetHasItsValues) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         app.setMaterial(WHITE, WHITE, WHITE, 1);
-        (app.*k.preset)();
+        k.preset(app);
         for (GLenum face : {GL_FRONT, GL_BACK}) {
             expectFloats(material(face, GL_AMBIENT), rgb1(k.ambient));
             expectFloats(material(face, GL_DIFFUSE), rgb1(k.diffuse));
