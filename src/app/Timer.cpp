@@ -20,7 +20,11 @@ long Timer::elapsedSeconds() {
 }
 
 namespace {
-std::string twoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string twoDigits(long v) {
+    std::string text = std::to_string(v);
+    if (v < 10) text.insert(text.begin(), '0');
+    return text;
+}
 } // namespace
 
 std::string formatHMS(long s) {

@@ -1,0 +1,262 @@
+// RGBA pixmaps: construction, 24-bit BMP reading and writing, screen capture and raster drawing.
+#include "image/RGBApixmap.h"
+
+#include <GL/gl.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+
+namespace {
+
+constexpr std::uint64_t headerSize = 54;
+
+// The BMP row length: three bytes a pixel, padded to the next multiple of four. 64 bits, so no
+// width of a 32-bit header can wrap it.
+std::uint64_t bmpRowBytes(std::uint64_t cols) {
+    return 4 * ((3 * cols + 3) / 4);
+}
+
+std::uint32_t get16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+std::uint32_t get32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+void put16(unsigned char* p, std::uint32_t v) {
+    p[0] = v & 0xff;
+    p[1] = (v >> 8) & 0xff;
+}
+void put32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xff;
+}
+
+// Width and height are signed in BMP headers; a value with the top bit set is negative.
+std::int64_t asSigned(std::uint32_t v) {
+    return v <= INT32_MAX ? v : std::int64_t(v) - 4294967296LL;
+}
+
+// Pixel indices are ints (col + row * nCols), so a pixmap never holds more than INT_MAX pixels.
+bool sizeFitsIndex(std::int64_t rows, std::int64_t cols) {
+    return rows >= 0 && cols >= 0 && (rows == 0 || cols <= INT_MAX / rows);
+}
+
+} // namespace
+
+RGBApixmap::RGBApixmap(int rows, int cols) {
+    if (rows <= 0 || cols <= 0 || !sizeFitsIndex(rows, cols)) return;
+    try {
+        pixels.assign(std::size_t(rows) * std::size_t(cols), RGBA());
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    nRows = rows;
+    nCols = cols;
+}
+
+bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
+    const std::string where = "RGBApixmap::loadFromBMPFile() -> ";
+    // A directory opens as a stream on this platform but holds no bytes.
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
+    if (!in.is_open()) {
+        std::cout << where << "can't open file [" << fileName << "]." << std::endl;
+        return false;
+    }
+
+    unsigned char header[headerSize];
+    in.read(reinterpret_cast<char*>(header), headerSize);
+    if (in.gcount() != std::streamsize(headerSize)) {
+        std::cout << where << "truncated header in file [" << fileName << "]." << std::endl;
+        return false;
+    }
+    std::uint32_t dataOffset = get32(header + 10);
+    std::int64_t width = asSigned(get32(header + 18));
+    std::int64_t height = asSigned(get32(header + 22));
+    std::uint32_t bitsPerPixel = get16(header + 28);
+
+    if (bitsPerPixel != 24) {
+        std::cout << where << "incorrect #bits per pixel [" << bitsPerPixel << "] in file ["
+                  << fileName << "], should be 24." << std::endl;
+        return false;
+    }
+    // Rows are read bottom row first; a negative height (rows stored top first) would come out
+    // upside down, so it is refused like the other sizes this reader cannot honour.
+    if (width <= 0 || height <= 0) {
+        std::cout << where << "unsupported image size [" << width << " x " << height
+                  << "] in file [" << fileName << "], width and height must be positive."
+                  << std::endl;
+        return false;
+    }
+    if (!sizeFitsIndex(height, width)) {
+        std::cout << where << "image too large [" << width << " x " << height << "] in file ["
+                  << fileName << "]." << std::endl;
+        return false;
+    }
+
+    // Pixel rows normally follow the 54-byte header directly. A larger offset means a bigger
+    // info header or a colour table in front of them; reading from 54 would shift every pixel.
+    const std::uint64_t start = dataOffset > headerSize ? dataOffset : headerSize;
+    const std::uint64_t cols = std::uint64_t(width), rows = std::uint64_t(height);
+    const std::uint64_t rowBytes = bmpRowBytes(cols);
+    const std::uint64_t pad = rowBytes - 3 * cols;
+
+    // Check the size before allocating, so a lying header costs nothing. The pad of the last
+    // row carries no pixels; a file that omits it still holds the whole image.
+    in.seekg(0, std::ios::end);
+    const std::streamoff fileSize = in.tellg();
+    const std::uint64_t needed = start + rowBytes * (rows - 1) + 3 * cols;
+    if (fileSize < 0 || std::uint64_t(fileSize) < needed) {
+        std::cout << where << "truncated pixel data for [" << width << " x " << height
+                  << "] pixels in file [" << fileName << "]." << std::endl;
+        return false;
+    }
+    in.clear();
+    in.seekg(std::streamoff(start));
+
+    std::vector<RGBA> fresh;
+    std::vector<unsigned char> row;
+    try {
+        fresh.resize(std::size_t(rows * cols));
+        row.resize(std::size_t(rowBytes));
+    } catch (const std::bad_alloc&) {
+        std::cout << where << "memory allocation failed." << std::endl;
+        pixels = std::vector<RGBA>();
+        nRows = nCols = 0;
+        return false;
+    }
+
+    std::cout << "Loading [" << fileName << "] ";
+    const std::uint64_t step = rows / 9;
+    std::uint64_t c = 0, m = 0;
+    RGBA* out = fresh.data();
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        if (++c >= step) {
+            c = 0;
+            std::cout << (m % 2 == 0 ? "-" : "=") << std::flush;
+            ++m;
+        }
+        const std::uint64_t want = r + 1 < rows ? rowBytes : rowBytes - pad;
+        in.read(reinterpret_cast<char*>(row.data()), std::streamsize(want));
+        if (std::uint64_t(in.gcount()) != want) {
+            // The file shrank after its size was checked, or could not be read.
+            std::cout << std::endl;
+            std::cout << where << "truncated pixel data for [" << width << " x " << height
+                      << "] pixels in file [" << fileName << "]." << std::endl;
+            return false;
+        }
+        const unsigned char* p = row.data();
+        for (std::uint64_t x = 0; x < cols; ++x, p += 3) *out++ = RGBA(p[2], p[1], p[0], 0);
+    }
+    std::cout << " done." << std::endl;
+
+    pixels = std::move(fresh);
+    nRows = int(height);
+    nCols = int(width);
+    return true;
+}
+
+bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
+    const std::string where = "RGBApixmap::writeToBMPFile() -> ";
+    const std::uint64_t rowBytes = bmpRowBytes(std::uint64_t(nCols));
+    const std::uint64_t imageBytes = rowBytes * std::uint64_t(nRows);
+    // The header's sizes are 32-bit; a larger image cannot be described.
+    if (headerSize + imageBytes > UINT32_MAX) {
+        std::cout << where << "image too large [" << nCols << " x " << nRows << "] for file ["
+                  << fileName << "]." << std::endl;
+        return false;
+    }
+
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::cout << where << "can't open file [" << fileName << "]." << std::endl;
+        return false;
+    }
+
+    unsigned char header[headerSize] = {};
+    put16(header + 0, 19778); // "BM"
+    put32(header + 2, std::uint32_t(headerSize + imageBytes));
+    put32(header + 10, std::uint32_t(headerSize));
+    put32(header + 14, 40);
+    put32(header + 18, std::uint32_t(nCols));
+    put32(header + 22, std::uint32_t(nRows));
+    put16(header + 26, 1);
+    put16(header + 28, 24);
+    put32(header + 34, std::uint32_t(imageBytes));
+    out.write(reinterpret_cast<const char*>(header), headerSize);
+
+    std::vector<unsigned char> row(std::size_t(rowBytes), 0); // the pad bytes stay 0
+    const RGBA* in = pixels.data();
+    for (int r = 0; r < nRows && out; ++r) {
+        unsigned char* p = row.data();
+        for (int x = 0; x < nCols; ++x, ++in, p += 3) {
+            p[0] = in->b;
+            p[1] = in->g;
+            p[2] = in->r;
+        }
+        out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(rowBytes));
+    }
+    out.close();
+    if (!out) {
+        // A half-written image is of no use; devices and pipes are left alone.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
+        std::cout << where << "can't write file [" << fileName << "]." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool RGBApixmap::copyFromScreen(int x, int y, int width, int height) {
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    bool ok = sizeFitsIndex(height, width);
+    if (ok) {
+        try {
+            pixels.assign(std::size_t(width) * std::size_t(height), RGBA());
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        std::cout << "RGBApixmap::copyFromScreen() -> memory allocation failed." << std::endl;
+        pixels = std::vector<RGBA>();
+        nRows = nCols = 0;
+        return false;
+    }
+    nRows = height;
+    nCols = width;
+    if (pixels.empty()) return true;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return true;
+}
+
+void RGBApixmap::draw(int x, int y) const {
+    if (nRows == 0 || nCols == 0) return;
+    glRasterPos2i(x, y);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glDrawPixels(nCols, nRows, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+void RGBApixmap::drawBlended(int x, int y) const {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    draw(x, y);
+    glDisable(GL_BLEND);
+}
+
+void RGBApixmap::copyPixels(int x, int y, int width, int height, int toX, int toY) const {
+    glRasterPos2i(toX, toY);
+    glCopyPixels(x, y, width, height, GL_COLOR);
+}
+
+void RGBApixmap::setChromaKey(int r, int g, int b) {
+    for (RGBA& p : pixels) p.a = (p.r == r && p.g == g && p.b == b) ? 0 : 255;
+}

@@ -1,0 +1,114 @@
+// PNG output: pixels and orientation read back through libpng, and the failures.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/PngWriter.h"
+#include "support/TestSupport.h"
+
+using testsupport::captureStdout;
+using testsupport::TempDir;
+
+namespace {
+
+struct Decoded {
+    bool ok = false;
+    unsigned width = 0, height = 0;
+    png_byte colourType = 0, bitDepth = 0;
+    std::vector<unsigned char> rgb; // rows as stored in the file, first row first
+};
+
+// Everything libpng may jump out of, with the file opened and closed by the caller.
+bool readPng(FILE* f, Decoded& d) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    d.width = png_get_image_width(png, info);
+    d.height = png_get_image_height(png, info);
+    d.colourType = png_get_color_type(png, info);
+    d.bitDepth = png_get_bit_depth(png, info);
+    bool ok = d.colourType == PNG_COLOR_TYPE_RGB && d.bitDepth == 8;
+    if (ok) {
+        d.rgb.resize(std::size_t(d.width) * d.height * 3);
+        for (unsigned y = 0; y < d.height; ++y)
+            png_read_row(png, d.rgb.data() + std::size_t(y) * d.width * 3, nullptr);
+        png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+Decoded decode(const std::string& file) {
+    Decoded d;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return d;
+    d.ok = readPng(f, d);
+    std::fclose(f);
+    return d;
+}
+
+} // namespace
+
+TEST(PngWriter, WritesEightBitRgbWithTheTopRowFirst) {
+    struct Case {
+        int rows, cols;
+    };
+    TempDir dir;
+    for (Case c : {Case{1, 1}, Case{2, 3}, Case{5, 4}, Case{3, 1001}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
+        RGBApixmap image(c.rows, c.cols);
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.cols; ++x)
+                image.setPixel(x, y,
+                               RGBA((unsigned char)(x * 5 + 1), (unsigned char)(y * 50 + 2),
+                                    (unsigned char)(x + y), (unsigned char)(x * 3)));
+        std::string file = dir.path() + "/out.png";
+        std::string printed = captureStdout([&] { EXPECT_TRUE(writePNGFile(image, file)); });
+        EXPECT_EQ(printed, "");
+
+        Decoded d = decode(file);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_RGB);
+        EXPECT_EQ(d.bitDepth, 8);
+        ASSERT_EQ(d.width, unsigned(c.cols));
+        ASSERT_EQ(d.height, unsigned(c.rows));
+        for (int fileRow = 0; fileRow < c.rows; ++fileRow) {
+            int y = c.rows - 1 - fileRow; // the file's first row is the pixmap's top row
+            for (int x = 0; x < c.cols; ++x) {
+                const unsigned char* p = d.rgb.data() + (std::size_t(fileRow) * c.cols + x) * 3;
+                RGBA want = image.getPixel(x, y);
+                ASSERT_EQ(p[0], want.r) << x << "," << y;
+                ASSERT_EQ(p[1], want.g) << x << "," << y;
+                ASSERT_EQ(p[2], want.b) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(PngWriter, FailuresAreReportedAndLeaveNoFile) {
+    TempDir dir;
+    RGBApixmap image(2, 2);
+    std::string missing = dir.path() + "/no-such-dir/out.png";
+    std::string printed = captureStdout([&] { EXPECT_FALSE(writePNGFile(image, missing)); });
+    EXPECT_EQ(printed, "writePNGFile() -> can't write file [" + missing + "].\n");
+
+    std::string emptyOut = dir.path() + "/empty.png";
+    printed = captureStdout([&] { EXPECT_FALSE(writePNGFile(RGBApixmap(), emptyOut)); });
+    EXPECT_EQ(printed,
+              "writePNGFile() -> can't write an empty image to file [" + emptyOut + "].\n");
+    EXPECT_FALSE(std::filesystem::exists(emptyOut));
+
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    RGBApixmap big(64, 64);
+    printed = captureStdout([&] { EXPECT_FALSE(writePNGFile(big, "/dev/full")); });
+    EXPECT_EQ(printed, "writePNGFile() -> can't write file [/dev/full].\n");
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")); // a device is never removed
+}

@@ -1,0 +1,108 @@
+// The reader's in-memory input: reading, peeking, the end, and text placed in front.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene/SdlInput.h"
+
+namespace {
+
+// Everything get() delivers until it fails.
+std::string drain(SdlInput& in) {
+    std::string s;
+    char c;
+    while (in.get(c)) s += c;
+    return s;
+}
+
+} // namespace
+
+TEST(SdlInput, ReadsAndPeeksUntilTheEnd) {
+    SdlInput in;
+    EXPECT_FALSE(in.isPresent());
+    in.setText("ab\xff");
+    EXPECT_TRUE(in.isPresent());
+    char c = 0;
+    EXPECT_EQ(in.peek(), 'a');
+    EXPECT_EQ(in.peek(), 'a'); // peeking consumes nothing
+    ASSERT_TRUE(in.get(c));
+    EXPECT_EQ(c, 'a');
+    ASSERT_TRUE(in.get(c));
+    EXPECT_EQ(in.peek(), 0xff); // a high byte is a character, not the end
+    ASSERT_TRUE(in.get(c));
+    EXPECT_EQ(c, '\xff');
+    EXPECT_EQ(in.peek(), -1);
+    EXPECT_FALSE(in.endWasReached()); // only a failed read reaches the end
+    EXPECT_FALSE(in.get(c));
+    EXPECT_TRUE(in.endWasReached());
+    EXPECT_FALSE(in.get(c));
+}
+
+TEST(SdlInput, EmptyTextIsPresentButEndsAtOnce) {
+    SdlInput in;
+    in.setText("");
+    EXPECT_TRUE(in.isPresent());
+    EXPECT_EQ(in.peek(), -1);
+    char c;
+    EXPECT_FALSE(in.get(c));
+    EXPECT_TRUE(in.endWasReached());
+}
+
+TEST(SdlInput, PrependedTextComesBeforeTheUnreadRest) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int readFirst; // characters read before prepending
+        std::string prepended;
+        std::string expected; // what follows
+    };
+    const Case cases[] = {
+        {"in the middle", "abcdef", 2, "XY", "XYcdef"},
+        {"at the start", "abc", 0, "XY", "XYabc"},
+        {"after the last character", "abc", 3, "XY", "XY"},
+        {"empty text changes nothing", "abc", 1, "", "bc"},
+        {"NUL bytes survive", "ab", 1, std::string("\0\0", 2), std::string("\0\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdlInput in;
+        in.setText(c.text);
+        char ch;
+        for (int i = 0; i < c.readFirst; ++i) ASSERT_TRUE(in.get(ch));
+        in.prepend(c.prepended);
+        EXPECT_EQ(drain(in), c.expected);
+        EXPECT_TRUE(in.endWasReached());
+    }
+}
+
+TEST(SdlInput, PrependingNestsAndReopensAnExhaustedInput) {
+    SdlInput in;
+    in.setText("1234");
+    char c;
+    ASSERT_TRUE(in.get(c));
+    in.prepend("ab");
+    ASSERT_TRUE(in.get(c));
+    EXPECT_EQ(c, 'a');
+    in.prepend("XY"); // a body used inside a body
+    EXPECT_EQ(drain(in), "XYb234");
+
+    // A definition used as the very last statement: the end was reached already.
+    in.prepend("zz");
+    EXPECT_FALSE(in.endWasReached());
+    EXPECT_EQ(drain(in), "zz");
+    EXPECT_TRUE(in.endWasReached());
+}
+
+TEST(SdlInput, SetTextAndClearDropEverything) {
+    SdlInput in;
+    in.setText("abc");
+    in.prepend("XY");
+    in.setText("q");
+    EXPECT_EQ(drain(in), "q");
+    in.setText("fresh"); // a fresh input has not reached its end
+    EXPECT_FALSE(in.endWasReached());
+    in.clear();
+    EXPECT_FALSE(in.isPresent());
+    EXPECT_FALSE(in.endWasReached());
+    EXPECT_EQ(in.peek(), -1);
+}
