@@ -20,7 +20,9 @@ void toFloats(double x, double y, double z, float out[4]) {
 }
 } // namespace
 
-Scene::Scene() { setDefaults(); }
+Scene::Scene() {
+    setDefaults();
+}
 
 Scene::Scene(const std::string& fileName) {
     setDefaults();

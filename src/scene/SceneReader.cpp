@@ -112,7 +112,7 @@ FileRead readWholeFile(const std::string& name, std::string& text, FileId& id) {
 // statement without a message. Filling in makeLaterObject is all that is left to do.
 
 struct LaterObject {
-    TokenKind kind;
+    TokenKind kind = TokenKind::Unused;
     std::string fileName; // meshes: the file to read
     int fileType = 0;     // meshes: 0 3VN, 1 3DV, 2 3DM, 3 OBJ (the order of MeshFileType)
     bool triangulate = false;
@@ -120,7 +120,9 @@ struct LaterObject {
     double a = 0, b = 0, c = 0; // torus: tube and ring radius; surfaces: the three sizes
 };
 
-std::unique_ptr<Primitive> makeLaterObject(const LaterObject&) { return nullptr; }
+std::unique_ptr<Primitive> makeLaterObject(const LaterObject&) {
+    return nullptr;
+}
 
 // The last three characters of a mesh file name select its format, compared exactly; -1 when
 // they are none of the eight spellings.
@@ -146,7 +148,9 @@ int toInt(double x) {
     return static_cast<int>(x);
 }
 
-double clampTo(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+double clampTo(double x, double lo, double hi) {
+    return x < lo ? lo : (x > hi ? hi : x);
+}
 
 class StatementReader {
 public:
@@ -174,8 +178,8 @@ private:
     }
 
     void report(const std::string& text) const {
-        std::cout << "Scene::getGeometricObject() -> " << text << " at line #" << s.tokenLine
-                  << "." << std::endl;
+        std::cout << "Scene::getGeometricObject() -> " << text << " at line #" << s.tokenLine << "."
+                  << std::endl;
     }
 
     std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o);
@@ -229,7 +233,8 @@ std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int c
 // still to come. understood is false when k is no object keyword.
 std::unique_ptr<Primitive> StatementReader::readPrimitive(TokenKind k, bool& understood) {
     understood = true;
-    LaterObject later{k};
+    LaterObject later;
+    later.kind = k;
     auto builtIn = [&](const char* file, int type, bool triangulate, bool smooth) {
         later.fileName = file;
         later.fileType = type;
@@ -238,8 +243,10 @@ std::unique_ptr<Primitive> StatementReader::readPrimitive(TokenKind k, bool& und
         return makeLaterObject(later);
     };
     switch (k) {
-    case TokenKind::Cube: return std::make_unique<Cube>();
-    case TokenKind::Sphere: return std::make_unique<Sphere>();
+    case TokenKind::Cube:
+        return std::make_unique<Cube>();
+    case TokenKind::Sphere:
+        return std::make_unique<Sphere>();
     case TokenKind::Cone:
     case TokenKind::Cylinder:
     case TokenKind::TaperedCylinder: {
@@ -248,17 +255,22 @@ std::unique_ptr<Primitive> StatementReader::readPrimitive(TokenKind k, bool& und
         c->stretchCapTexture = flag();
         return c;
     }
-    case TokenKind::Buckyball: return builtIn("data/meshes/3vn/buckyball.3vn", 0, false, false);
-    case TokenKind::Diamond: return builtIn("data/meshes/3vn/diamond.3vn", 0, false, false);
+    case TokenKind::Buckyball:
+        return builtIn("data/meshes/3vn/buckyball.3vn", 0, false, false);
+    case TokenKind::Diamond:
+        return builtIn("data/meshes/3vn/diamond.3vn", 0, false, false);
     case TokenKind::Dodecahedron:
         return builtIn("data/meshes/3vn/dodecahedron.3vn", 0, false, false);
     case TokenKind::Icosahedron:
         return builtIn("data/meshes/3vn/icosahedron.3vn", 0, false, false);
-    case TokenKind::Octahedron: return builtIn("data/meshes/3vn/octahedron.3vn", 0, false, false);
+    case TokenKind::Octahedron:
+        return builtIn("data/meshes/3vn/octahedron.3vn", 0, false, false);
     case TokenKind::Tetrahedron:
         return builtIn("data/meshes/3vn/tetrahedron.3vn", 0, false, false);
-    case TokenKind::Pyramid: return builtIn("data/meshes/3dm/pyramid.3dm", 2, true, false);
-    case TokenKind::Teapot: return builtIn("data/meshes/obj/teapot.obj", 3, true, true);
+    case TokenKind::Pyramid:
+        return builtIn("data/meshes/3dm/pyramid.3dm", 2, true, false);
+    case TokenKind::Teapot:
+        return builtIn("data/meshes/obj/teapot.obj", 3, true, true);
     case TokenKind::Mesh: {
         const std::string name = s.readToken(); // any token: it is not tested as an identifier
         const bool smooth = flag();
@@ -288,7 +300,9 @@ std::unique_ptr<Primitive> StatementReader::readPrimitive(TokenKind k, bool& und
         later.b = number();
         later.c = number();
         return makeLaterObject(later);
-    default: understood = false; return nullptr;
+    default:
+        understood = false;
+        return nullptr;
     }
 }
 
@@ -307,8 +321,7 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int csgDepth) {
             continue; // a statement that made no object
         }
         if (!readStatement(k)) {
-            if (k != TokenKind::Def && k != TokenKind::Use)
-                report("unknown keyword [" + t + "]");
+            if (k != TokenKind::Def && k != TokenKind::Use) report("unknown keyword [" + t + "]");
             return nullptr;
         }
     }
@@ -338,13 +351,17 @@ bool StatementReader::readStatement(TokenKind k) {
         return true;
     }
 
-    case TokenKind::IdentityAffine: s.transformStack.setIdentity(); return true;
+    case TokenKind::IdentityAffine:
+        s.transformStack.setIdentity();
+        return true;
     case TokenKind::Rotate: {
         const double angle = number();
         s.transformStack.rotate(angle, vector());
         return true;
     }
-    case TokenKind::Translate: s.transformStack.translate(vector()); return true;
+    case TokenKind::Translate:
+        s.transformStack.translate(vector());
+        return true;
     case TokenKind::Scale: {
         const Vector3D f = vector();
         s.transformStack.scale(f.x, f.y, f.z);
@@ -355,7 +372,9 @@ bool StatementReader::readStatement(TokenKind k) {
         s.transformStack.transform(u, v, w);
         return true;
     }
-    case TokenKind::Push: s.transformStack.push(); return true;
+    case TokenKind::Push:
+        s.transformStack.push();
+        return true;
     case TokenKind::Pop:
         // The bottom node is never removed, so later statements always find a top node; a POP
         // too many returns it to the identity.
@@ -367,12 +386,16 @@ bool StatementReader::readStatement(TokenKind k) {
         }
         return true;
 
-    case TokenKind::MbClear: s.clearMotionBlur(); return true;
+    case TokenKind::MbClear:
+        s.clearMotionBlur();
+        return true;
     case TokenKind::MbRotate:
         s.mbRotateAngle = number();
         s.mbRotateAxis = vector();
         return true;
-    case TokenKind::MbTranslate: s.mbTranslate = vector(); return true;
+    case TokenKind::MbTranslate:
+        s.mbTranslate = vector();
+        return true;
     case TokenKind::MbScale: {
         const Vector3D f = vector();
         const bool degenerate =
@@ -380,7 +403,9 @@ bool StatementReader::readStatement(TokenKind k) {
         s.mbScale = degenerate ? Vector3D(1, 1, 1) : f;
         return true;
     }
-    case TokenKind::MbEnable: m.motionBlurEnabled = true; return true;
+    case TokenKind::MbEnable:
+        m.motionBlurEnabled = true;
+        return true;
     case TokenKind::MotionBlur: {
         // Moments of the shutter interval are divided by its length.
         const double shutter = number();
@@ -395,24 +420,60 @@ bool StatementReader::readStatement(TokenKind k) {
         return true;
     }
 
-    case TokenKind::DefaultMaterials: m.setToDefaults(); return true;
-    case TokenKind::SurfaceRoughness: m.surfaceRoughness = number(); return true;
-    case TokenKind::Emissive: m.emissive = colour(); return true;
-    case TokenKind::Ambient: m.ambient = colour(); return true;
-    case TokenKind::Diffuse: m.diffuse = colour(); return true;
-    case TokenKind::Specular: m.specular = colour(); return true;
-    case TokenKind::SpecularExponent: m.specularExponent = clampTo(number(), 0, 128); return true;
-    case TokenKind::LightBackFaces: m.lightBackFaces = flag(); return true;
-    case TokenKind::SpeedOfLight: m.speedOfLight = number(); return true;
-    case TokenKind::Transparency: m.transparency = number(); return true;
-    case TokenKind::Reflectivity: m.reflectivity = number(); return true;
-    case TokenKind::GlossStrength: m.glossStrength = number(); return true;
-    case TokenKind::TranslucencyStrength: m.translucencyStrength = number(); return true;
-    case TokenKind::Priority: m.priority = integer(); return true;
-    case TokenKind::RetainAmbientColor: m.retainAmbientColor = flag(); return true;
-    case TokenKind::RetainDiffuseColor: m.retainDiffuseColor = flag(); return true;
-    case TokenKind::RetainSpecularReflection: m.retainSpecularReflection = flag(); return true;
-    case TokenKind::DisableRefraction: m.disableRefraction = flag(); return true;
+    case TokenKind::DefaultMaterials:
+        m.setToDefaults();
+        return true;
+    case TokenKind::SurfaceRoughness:
+        m.surfaceRoughness = number();
+        return true;
+    case TokenKind::Emissive:
+        m.emissive = colour();
+        return true;
+    case TokenKind::Ambient:
+        m.ambient = colour();
+        return true;
+    case TokenKind::Diffuse:
+        m.diffuse = colour();
+        return true;
+    case TokenKind::Specular:
+        m.specular = colour();
+        return true;
+    case TokenKind::SpecularExponent:
+        m.specularExponent = clampTo(number(), 0, 128);
+        return true;
+    case TokenKind::LightBackFaces:
+        m.lightBackFaces = flag();
+        return true;
+    case TokenKind::SpeedOfLight:
+        m.speedOfLight = number();
+        return true;
+    case TokenKind::Transparency:
+        m.transparency = number();
+        return true;
+    case TokenKind::Reflectivity:
+        m.reflectivity = number();
+        return true;
+    case TokenKind::GlossStrength:
+        m.glossStrength = number();
+        return true;
+    case TokenKind::TranslucencyStrength:
+        m.translucencyStrength = number();
+        return true;
+    case TokenKind::Priority:
+        m.priority = integer();
+        return true;
+    case TokenKind::RetainAmbientColor:
+        m.retainAmbientColor = flag();
+        return true;
+    case TokenKind::RetainDiffuseColor:
+        m.retainDiffuseColor = flag();
+        return true;
+    case TokenKind::RetainSpecularReflection:
+        m.retainSpecularReflection = flag();
+        return true;
+    case TokenKind::DisableRefraction:
+        m.disableRefraction = flag();
+        return true;
 
     case TokenKind::SolidTexture: {
         const int type = integer();
@@ -420,20 +481,36 @@ bool StatementReader::readStatement(TokenKind k) {
         switch (type) {
         case 1:
         case 2:
-        case 3: n = 3; break;
-        case 4: n = 2; break;
+        case 3:
+            n = 3;
+            break;
+        case 4:
+            n = 2;
+            break;
         case 5:
-        case 6: n = 4; break;
-        case 7: n = 11; break;
-        case 8: n = 5; break;
-        case 9: n = 1; break;
-        default: m.solidTextureType = 0; return true;
+        case 6:
+            n = 4;
+            break;
+        case 7:
+            n = 11;
+            break;
+        case 8:
+            n = 5;
+            break;
+        case 9:
+            n = 1;
+            break;
+        default:
+            m.solidTextureType = 0;
+            return true;
         }
         m.solidTextureType = type;
         for (int i = 0; i < n; ++i) m.solidTextureParams[i] = number();
         return true;
     }
-    case TokenKind::ImageTexture: imageTexture(); return true;
+    case TokenKind::ImageTexture:
+        imageTexture();
+        return true;
     case TokenKind::ProceduralTexture: {
         const int type = integer();
         m.textureModulates = flag();
@@ -463,8 +540,12 @@ bool StatementReader::readStatement(TokenKind k) {
         s.upDirection = vector();
         s.upDirectionSet = true;
         return true;
-    case TokenKind::Background: s.background = colour(); return true;
-    case TokenKind::GlobalAmbient: s.globalAmbient = colour(); return true;
+    case TokenKind::Background:
+        s.background = colour();
+        return true;
+    case TokenKind::GlobalAmbient:
+        s.globalAmbient = colour();
+        return true;
     case TokenKind::LightAttenuation:
         s.lightAttenuation.constant = number();
         s.lightAttenuation.linear = number();
@@ -482,21 +563,44 @@ bool StatementReader::readStatement(TokenKind k) {
         s.fog.end = number();
         s.fog.colour = colour();
         return true;
-    case TokenKind::ShadowFeelerEpsilon: s.shadowFeelerEpsilon = number(); return true;
-    case TokenKind::ReflectivityEpsilon: s.reflectivityEpsilon = number(); return true;
-    case TokenKind::TransparencyEpsilon: s.transparencyEpsilon = number(); return true;
-    case TokenKind::MeshEpsilon: meshEpsilon = number(); return true;
-    case TokenKind::AdaptedShadowComputation: s.adaptedShadows = flag(); return true;
-    case TokenKind::MinReflectivity: s.minReflectivity = number(); return true;
-    case TokenKind::MinTransparency: s.minTransparency = number(); return true;
-    case TokenKind::MaxRecursionDepth: s.maxRecursionDepth = integer(); return true;
-    case TokenKind::ShowExtents: s.showExtents = flag(); return true;
+    case TokenKind::ShadowFeelerEpsilon:
+        s.shadowFeelerEpsilon = number();
+        return true;
+    case TokenKind::ReflectivityEpsilon:
+        s.reflectivityEpsilon = number();
+        return true;
+    case TokenKind::TransparencyEpsilon:
+        s.transparencyEpsilon = number();
+        return true;
+    case TokenKind::MeshEpsilon:
+        meshEpsilon = number();
+        return true;
+    case TokenKind::AdaptedShadowComputation:
+        s.adaptedShadows = flag();
+        return true;
+    case TokenKind::MinReflectivity:
+        s.minReflectivity = number();
+        return true;
+    case TokenKind::MinTransparency:
+        s.minTransparency = number();
+        return true;
+    case TokenKind::MaxRecursionDepth:
+        s.maxRecursionDepth = integer();
+        return true;
+    case TokenKind::ShowExtents:
+        s.showExtents = flag();
+        return true;
 
-    case TokenKind::Def: return define();
-    case TokenKind::Use: return use();
-    case TokenKind::Include: include(); return true;
+    case TokenKind::Def:
+        return define();
+    case TokenKind::Use:
+        return use();
+    case TokenKind::Include:
+        include();
+        return true;
 
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -581,13 +685,14 @@ void StatementReader::include() {
         return;
     }
     if (int(filesBeingRead.size()) >= MAX_INCLUDE_DEPTH) {
-        report("files included deeper than " + intToString(MAX_INCLUDE_DEPTH) + " levels [" +
-               name + "]");
+        report("files included deeper than " + intToString(MAX_INCLUDE_DEPTH) + " levels [" + name +
+               "]");
         return;
     }
     auto included = std::make_unique<Scene>(name);
     if (!included->isLoaded()) return;
-    for (const auto& [defName, body] : included->definitions.all()) s.definitions.add(defName, body);
+    for (const auto& [defName, body] : included->definitions.all())
+        s.definitions.add(defName, body);
     for (const Light& l : included->lights) s.addLight(l);
     for (auto& o : included->objects) s.addObject(std::move(o));
     included->objects.clear();
@@ -618,7 +723,8 @@ void Scene::readFromFile(const std::string& fileName) {
     std::string text;
     FileId id{};
     switch (readWholeFile(fileName, text, id)) {
-    case FileRead::Done: break;
+    case FileRead::Done:
+        break;
     case FileRead::CannotOpen:
         std::cout << "Scene::readFromFile() -> can't find or open file [" << fileName << "]."
                   << std::endl;
@@ -628,8 +734,8 @@ void Scene::readFromFile(const std::string& fileName) {
                   << std::endl;
         return;
     case FileRead::TooLarge:
-        std::cout << "Scene::readFromFile() -> file larger than "
-                  << (MAX_FILE_SIZE >> 20) << " MB [" << fileName << "]." << std::endl;
+        std::cout << "Scene::readFromFile() -> file larger than " << (MAX_FILE_SIZE >> 20)
+                  << " MB [" << fileName << "]." << std::endl;
         return;
     }
     const ReadingFile reading(id);

@@ -11,8 +11,9 @@ RGBApixmap ramp(int rows, int cols) {
     RGBApixmap image(rows, cols);
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < cols; ++col)
-            image.setPixel(col, row, RGBA(static_cast<unsigned char>(10 * col),
-                                          static_cast<unsigned char>(10 * row), 200));
+            image.setPixel(col, row,
+                           RGBA(static_cast<unsigned char>(10 * col),
+                                static_cast<unsigned char>(10 * row), 200));
     return image;
 }
 
@@ -30,8 +31,8 @@ TEST(ImageColour, InterpolatesBetweenTheFourPixels) {
         double u, v;
         double col, row; // the position between pixels, in pixels
     } cases[] = {
-        {0, 0, 0, 0},        // exactly pixel (0, 0)
-        {0.5, 0, 1, 0},      // x = (4 - 2) * 0.5 = 1: exactly pixel (1, 0)
+        {0, 0, 0, 0},   // exactly pixel (0, 0)
+        {0.5, 0, 1, 0}, // x = (4 - 2) * 0.5 = 1: exactly pixel (1, 0)
         {0.25, 0.75, 0.5, 1.5},
         {0.999, 0.999, 1.998, 1.998}, // the last column and row only through interpolation
     };

@@ -95,7 +95,8 @@ TEST_F(SceneFiles, IncludeHandsOverLightsObjectsAndDefinitionsButNotSettings) {
                                              "SPHERE UNION CUBE CUBE");
     const std::string main =
         write("main.sdl", "DEF ball { SPHERE }\nTRANSLATE 5 0 0 DIFFUSE 1 0 0\nLIGHT 0 0 0 1 1 1\n"
-                          "INCLUDE " + inc + "\nUSE box USE ball");
+                          "INCLUDE " +
+                              inc + "\nUSE box USE ball");
     Scene s;
     const std::string out = readInto(s, main);
     // Objects that came through INCLUDE are not counted for the including file.
@@ -131,11 +132,11 @@ TEST_F(SceneFiles, IncludeOfAFileBeingReadIsRefused) {
     write("a.sdl", "SPHERE INCLUDE " + b);
     write("b.sdl", "CUBE\nINCLUDE " + aAgain + "\nCUBE");
     Scene t;
-    EXPECT_EQ(readInto(t, a),
-              loadingLines(a, 1,
-                           loadingLines(b, 2,
-                                        parserMessage("circular inclusion of file [" + aAgain + "]",
-                                                      2))));
+    EXPECT_EQ(
+        readInto(t, a),
+        loadingLines(
+            a, 1,
+            loadingLines(b, 2, parserMessage("circular inclusion of file [" + aAgain + "]", 2))));
     EXPECT_EQ(t.objects.size(), 3u);
 }
 
@@ -143,19 +144,24 @@ TEST_F(SceneFiles, IncludingTheSameFileTwiceInARowIsNoCycle) {
     const std::string ball = write("ball.sdl", "SPHERE");
     const std::string main = write("main.sdl", "INCLUDE " + ball + " INCLUDE " + ball);
     Scene s;
-    EXPECT_EQ(readInto(s, main), loadingLines(main, 0, loadingLines(ball, 1) + loadingLines(ball, 1)));
+    EXPECT_EQ(readInto(s, main),
+              loadingLines(main, 0, loadingLines(ball, 1) + loadingLines(ball, 1)));
     EXPECT_EQ(s.objects.size(), 2u);
 }
 
 TEST_F(SceneFiles, LongChainsOfIncludedFilesAreBounded) {
     const int files = 70;
+    auto fileName = [](int i) {
+        std::string name = std::to_string(i);
+        name.insert(0, 1, 'f');
+        return name.append(".sdl");
+    };
     for (int i = 0; i < files; ++i)
-        write("f" + std::to_string(i) + ".sdl",
-              "SPHERE INCLUDE " + relativeName(dir, "f" + std::to_string(i + 1) + ".sdl"));
+        write(fileName(i), "SPHERE INCLUDE " + relativeName(dir, fileName(i + 1)));
     Scene s;
     const std::string out = readInto(s, relativeName(dir, "f0.sdl"));
-    const std::string refused =
-        parserMessage("files included deeper than 64 levels [" + relativeName(dir, "f64.sdl") + "]", 1);
+    const std::string refused = parserMessage(
+        "files included deeper than 64 levels [" + relativeName(dir, "f64.sdl") + "]", 1);
     EXPECT_NE(out.find(refused), std::string::npos) << out;
     EXPECT_EQ(out.find("Loading SDL-file [" + relativeName(dir, "f64.sdl")), std::string::npos);
     EXPECT_EQ(s.objects.size(), 64u);
@@ -174,9 +180,7 @@ TEST_F(SceneFiles, FilesThatCannotBeReadAreRefused) {
     cases.push_back({fifo, "not a regular file"}); // no writer: reading it would never end
 
     const std::string big = dir.path() + "/big.sdl";
-    {
-        std::ofstream out(big, std::ios::binary);
-    }
+    { std::ofstream out(big, std::ios::binary); }
     ASSERT_EQ(truncate(big.c_str(), off_t(300) << 20), 0); // sparse: nothing is written
     cases.push_back({big, "file larger than 256 MB"});
 
@@ -187,7 +191,8 @@ TEST_F(SceneFiles, FilesThatCannotBeReadAreRefused) {
     }
     for (const Case& c : cases) {
         Scene s;
-        EXPECT_EQ(readInto(s, c.name), "Scene::readFromFile() -> " + c.message + " [" + c.name + "].\n");
+        EXPECT_EQ(readInto(s, c.name),
+                  "Scene::readFromFile() -> " + c.message + " [" + c.name + "].\n");
         EXPECT_FALSE(s.isLoaded()) << c.name;
     }
 }
@@ -197,7 +202,7 @@ TEST_F(SceneFiles, ImageTextureIsSharedByEveryObjectMadeWithIt) {
     dir.write("img.bmp", bmp(2, 2, pixels));
     const std::string image = relativeName(dir, "img.bmp");
     auto l = load(dir, "IMAGETEXTURE " + image + " 1 2 3 SPHERE CUBE DEFAULTMATERIALS SPHERE");
-    ASSERT_EQ(l.output, loadingLines(l.file, 3));
+    ASSERT_EQ(l.output, loadingLines(l.file, 3, "Loading [" + image + "] -= done.\n"));
     const Material& a = l.scene->objects[0]->material;
     const Material& b = l.scene->objects[1]->material;
     ASSERT_TRUE(a.hasImageTexture && a.image);
@@ -224,7 +229,8 @@ TEST_F(SceneExits, FatalInputEndsTheProgram) {
         int status;
         const char* pattern;
     } cases[] = {
-        {"INCLUDE ../x.sdl", 0, "Scene::getGeometricObject\\(\\) -> filename expected at line #1\\."},
+        {"INCLUDE ../x.sdl", 0,
+         "Scene::getGeometricObject\\(\\) -> filename expected at line #1\\."},
         {"SPHERE\nIMAGETEXTURE 2.bmp 1 1 1", 0,
          "Scene::getGeometricObject\\(\\) -> filename expected at line #2\\."},
         {"IMAGETEXTURE no-such-image.bmp 1 1 1", 0, "RGBApixmap::loadFromBMPFile\\(\\)"},

@@ -90,9 +90,9 @@ TEST_F(SceneReader, ObjectsAndTheirTransformations) {
         {"PUSH TRANSLATE 1 0 0 SPHERE POP SPHERE", "SS", {{1, 0, 0}, {0, 0, 0}}},
         {"TRANSLATE 1 0 0 PUSH TRANSLATE 0 2 0 CUBE POP CUBE", "CC", {{1, 2, 0}, {1, 0, 0}}},
         {"TRANSLATE 5 5 5 IDENTITYAFFINE SPHERE", "S", {{0, 0, 0}}},
-        {"SCALE 2 2 2 TRANSLATE 1 0 0 SPHERE", "S", {{2, 0, 0}}},   // last statement acts first
+        {"SCALE 2 2 2 TRANSLATE 1 0 0 SPHERE", "S", {{2, 0, 0}}}, // last statement acts first
         {"TRANSLATE 1 0 0 SCALE 2 2 2 SPHERE", "S", {{1, 0, 0}}},
-        {"SCALE 0 1 1 TRANSLATE 1 0 0 SPHERE", "S", {{1, 0, 0}}},   // degenerate scale ignored
+        {"SCALE 0 1 1 TRANSLATE 1 0 0 SPHERE", "S", {{1, 0, 0}}}, // degenerate scale ignored
         {"ROTATE 90 0 0 1 TRANSLATE 1 0 0 CUBE", "C", {{0, 1, 0}}},
         {"TRANSFORM 0 1 0 1 0 0 0 0 1 TRANSLATE 1 0 0 CUBE", "C", {{0, 1, 0}}},
         {"cube Sphere cOnE 1 CYLINDER 0 TAPEREDCYLINDER 0.5 1", "CSTTT", {}},
@@ -173,26 +173,31 @@ TEST_F(SceneReader, MaterialStatements) {
         Check check;
     } cases[] = {
         {"SURFACEROUGHNESS 0.3", [](const Material& m) { EXPECT_EQ(m.surfaceRoughness, 0.3); }},
-        {"EMISSIVE 0.1 0.2 0.3", [](const Material& m) { EXPECT_EQ(m.emissive, ColorRGB(0.1, 0.2, 0.3)); }},
-        {"AMBIENT 0.4 0.5 0.6", [](const Material& m) { EXPECT_EQ(m.ambient, ColorRGB(0.4, 0.5, 0.6)); }},
+        {"EMISSIVE 0.1 0.2 0.3",
+         [](const Material& m) { EXPECT_EQ(m.emissive, ColorRGB(0.1, 0.2, 0.3)); }},
+        {"AMBIENT 0.4 0.5 0.6",
+         [](const Material& m) { EXPECT_EQ(m.ambient, ColorRGB(0.4, 0.5, 0.6)); }},
         {"SPECULAR 1 1 0", [](const Material& m) { EXPECT_EQ(m.specular, ColorRGB(1, 1, 0)); }},
         {"SPECULAREXPONENT 50", [](const Material& m) { EXPECT_EQ(m.specularExponent, 50); }},
         {"SPECULAREXPONENT 500", [](const Material& m) { EXPECT_EQ(m.specularExponent, 128); }},
         {"SPECULAREXPONENT -3", [](const Material& m) { EXPECT_EQ(m.specularExponent, 0); }},
         {"LIGHTBACKFACES 2", [](const Material& m) { EXPECT_TRUE(m.lightBackFaces); }},
-        {"LIGHTBACKFACES 1 LIGHTBACKFACES 0", [](const Material& m) { EXPECT_FALSE(m.lightBackFaces); }},
+        {"LIGHTBACKFACES 1 LIGHTBACKFACES 0",
+         [](const Material& m) { EXPECT_FALSE(m.lightBackFaces); }},
         {"SPEEDOFLIGHT 0.7", [](const Material& m) { EXPECT_EQ(m.speedOfLight, 0.7); }},
         {"TRANSPARENCY 0.5", [](const Material& m) { EXPECT_EQ(m.transparency, 0.5); }},
         {"REFLECTIVITY 0.25", [](const Material& m) { EXPECT_EQ(m.reflectivity, 0.25); }},
         {"GLOSSSTRENGTH 0.1", [](const Material& m) { EXPECT_EQ(m.glossStrength, 0.1); }},
-        {"TRANSLUCENCYSTRENGTH 0.2", [](const Material& m) { EXPECT_EQ(m.translucencyStrength, 0.2); }},
+        {"TRANSLUCENCYSTRENGTH 0.2",
+         [](const Material& m) { EXPECT_EQ(m.translucencyStrength, 0.2); }},
         {"PRIORITY 3.9", [](const Material& m) { EXPECT_EQ(m.priority, 3); }},
         {"PRIORITY -3.9", [](const Material& m) { EXPECT_EQ(m.priority, -3); }},
         {"PRIORITY -1e300", [](const Material& m) { EXPECT_EQ(m.priority, INT_MIN); }},
         {"PRIORITY 1e300", [](const Material& m) { EXPECT_EQ(m.priority, INT_MAX); }},
         {"RETAINAMBIENTCOLOR 1", [](const Material& m) { EXPECT_TRUE(m.retainAmbientColor); }},
         {"RETAINDIFFUSECOLOR 1", [](const Material& m) { EXPECT_TRUE(m.retainDiffuseColor); }},
-        {"RETAINSPECULARREFLECTION 1", [](const Material& m) { EXPECT_TRUE(m.retainSpecularReflection); }},
+        {"RETAINSPECULARREFLECTION 1",
+         [](const Material& m) { EXPECT_TRUE(m.retainSpecularReflection); }},
         {"DISABLEREFRACTION 0.5", [](const Material& m) { EXPECT_TRUE(m.disableRefraction); }},
         {"SOLIDTEXTURE 1 0.5 0.6 0.7",
          [](const Material& m) {
@@ -210,9 +215,12 @@ TEST_F(SceneReader, MaterialStatements) {
              EXPECT_EQ(m.solidTextureParams[10], 11);
          }},
         {"SOLIDTEXTURE 9 0.3", [](const Material& m) { EXPECT_EQ(m.solidTextureParams[0], 0.3); }},
-        {"SOLIDTEXTURE 8 1 2 3 4 5", [](const Material& m) { EXPECT_EQ(m.solidTextureParams[4], 5); }},
-        {"SOLIDTEXTURE 5 1 2 3 4", [](const Material& m) { EXPECT_EQ(m.solidTextureParams[3], 4); }},
-        {"SOLIDTEXTURE 1 1 1 1 SOLIDTEXTURE 12", [](const Material& m) { EXPECT_EQ(m.solidTextureType, 0); }},
+        {"SOLIDTEXTURE 8 1 2 3 4 5",
+         [](const Material& m) { EXPECT_EQ(m.solidTextureParams[4], 5); }},
+        {"SOLIDTEXTURE 5 1 2 3 4",
+         [](const Material& m) { EXPECT_EQ(m.solidTextureParams[3], 4); }},
+        {"SOLIDTEXTURE 1 1 1 1 SOLIDTEXTURE 12",
+         [](const Material& m) { EXPECT_EQ(m.solidTextureType, 0); }},
         {"SOLIDTEXTURE 1e300", [](const Material& m) { EXPECT_EQ(m.solidTextureType, 0); }},
         {"SOLIDTEXTURE 3.7 1 2 3", [](const Material& m) { EXPECT_EQ(m.solidTextureType, 3); }},
         {"PROCEDURALTEXTURE 1 1 4 8",
@@ -287,8 +295,10 @@ TEST_F(SceneReader, SceneSettings) {
              EXPECT_EQ(s.upDirection, Vector3D(0, 0, 1));
              EXPECT_TRUE(s.upDirectionSet);
          }},
-        {"BACKGROUND 0.1 0.2 0.3", [](const Scene& s) { EXPECT_EQ(s.background, ColorRGB(0.1, 0.2, 0.3)); }},
-        {"GLOBALAMBIENT 0.5 0.5 0", [](const Scene& s) { EXPECT_EQ(s.globalAmbient, ColorRGB(0.5, 0.5, 0)); }},
+        {"BACKGROUND 0.1 0.2 0.3",
+         [](const Scene& s) { EXPECT_EQ(s.background, ColorRGB(0.1, 0.2, 0.3)); }},
+        {"GLOBALAMBIENT 0.5 0.5 0",
+         [](const Scene& s) { EXPECT_EQ(s.globalAmbient, ColorRGB(0.5, 0.5, 0)); }},
         {"LIGHTATTENUATION 2 3 4",
          [](const Scene& s) {
              EXPECT_EQ(s.lightAttenuation.constant, 2);
@@ -327,8 +337,10 @@ TEST_F(SceneReader, SceneSettings) {
              EXPECT_EQ(s.minTransparency, 0.4);
          }},
         {"MAXRECURSIONDEPTH 7.9", [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, 7); }},
-        {"MAXRECURSIONDEPTH 1e300", [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, INT_MAX); }},
-        {"MAXRECURSIONDEPTH -1e300", [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, INT_MIN); }},
+        {"MAXRECURSIONDEPTH 1e300",
+         [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, INT_MAX); }},
+        {"MAXRECURSIONDEPTH -1e300",
+         [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, INT_MIN); }},
         {"SHOWEXTENTS 1", [](const Scene& s) { EXPECT_TRUE(s.showExtents); }},
         {"MOTIONBLUR 2 16",
          [](const Scene& s) {
@@ -338,7 +350,8 @@ TEST_F(SceneReader, SceneSettings) {
          }},
         {"MOTIONBLUR 1 0", [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), 2); }},
         {"MOTIONBLUR 1 -1e300", [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), 2); }},
-        {"MOTIONBLUR 1 1e300", [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), INT_MAX); }},
+        {"MOTIONBLUR 1 1e300",
+         [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), INT_MAX); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sdl);
@@ -417,11 +430,11 @@ TEST_F(SceneReader, MotionBlurStatementsEdgeCases) {
 TEST_F(SceneReader, MotionBlurRefusesAShutterTimeThatIsNotPositive) {
     for (const char* shutter : {"0", "-1"}) {
         auto l = load(dir, std::string("MOTIONBLUR 3 4\nMOTIONBLUR ") + shutter + " 16 SPHERE");
-        EXPECT_EQ(l.output,
-                  loadingLines(l.file, 1,
-                               parserMessage(std::string("shutter time must be positive [") +
-                                                 shutter + "]",
-                                             2)));
+        EXPECT_EQ(
+            l.output,
+            loadingLines(
+                l.file, 1,
+                parserMessage(std::string("shutter time must be positive [") + shutter + "]", 2)));
         // The earlier setting stays; the sample count was consumed.
         EXPECT_TRUE(l.scene->isMotionBlurOn());
         EXPECT_EQ(l.scene->getShutterTime(), 3);
@@ -475,10 +488,10 @@ TEST_F(SceneReader, MeshWithAnUnknownFileTypeMakesNoObject) {
     } cases[] = {{"ab"}, {"x"}, {"model.3Vn"}, {"model.stl"}, {"obj.txt"}};
     for (const Case& c : cases) {
         auto l = load(dir, std::string("MESH ") + c.name + " 1 SPHERE");
-        EXPECT_EQ(l.output,
-                  loadingLines(l.file, 1,
-                               parserMessage(std::string("unknown mesh file type [") + c.name + "]",
-                                             1)))
+        EXPECT_EQ(
+            l.output,
+            loadingLines(l.file, 1,
+                         parserMessage(std::string("unknown mesh file type [") + c.name + "]", 1)))
             << c.name;
         EXPECT_EQ(kinds(*l.scene), "S") << c.name; // the flag was consumed
     }
@@ -540,16 +553,21 @@ TEST_F(SceneReader, LineNumbersRunOnAfterAnExpansion) {
 }
 
 TEST_F(SceneReader, DefinitionsThatUseThemselvesAreRefused) {
+    // A body's tokens report the line the reader has reached; the comments keep the line end
+    // after each final USE unread until then.
     struct Case {
         const char* sdl;
         std::string message;
         int spheres;
     } cases[] = {
-        {"DEF a { USE a }\n\nUSE a", parserMessage("definition [a] uses itself", 3), 0},
-        {"DEF a { SPHERE USE a }\nUSE a", parserMessage("definition [a] uses itself", 2), 1},
-        {"DEF a { USE a SPHERE }\nUSE a", parserMessage("definition [a] uses itself", 2), 0},
-        {"DEF a { USE b } DEF b { SPHERE USE A }\nUSE a", parserMessage("definition [A] uses itself", 2), 1},
-        {"DEF a { SPHERE USE b } DEF b { SPHERE USE c } DEF c { USE a }\nUSE b",
+        {"DEF a { USE a }\n\nUSE a ! loops", parserMessage("definition [a] uses itself", 3), 0},
+        {"DEF a { SPHERE USE a }\nUSE a ! grows", parserMessage("definition [a] uses itself", 2),
+         1},
+        {"DEF a { USE a SPHERE }\nUSE a ! nests", parserMessage("definition [a] uses itself", 2),
+         0},
+        {"DEF a { USE b } DEF b { SPHERE USE A }\nUSE a !",
+         parserMessage("definition [A] uses itself", 2), 1},
+        {"DEF a { SPHERE USE b } DEF b { SPHERE USE c } DEF c { USE a }\nUSE b !",
          parserMessage("definition [b] uses itself", 2), 2},
     };
     for (const Case& c : cases) {
@@ -583,16 +601,16 @@ TEST_F(SceneReader, LongChainsOfDefinitionsAreBounded) {
         std::string sdl = "DEF d0 { SPHERE }\n";
         for (int i = 1; i < n; ++i)
             sdl += "DEF d" + std::to_string(i) + " { CUBE USE d" + std::to_string(i - 1) + " }\n";
-        return sdl + "USE d" + std::to_string(n - 1) + "\n";
+        return sdl + "USE d" + std::to_string(n - 1) + " ! the line of the message\n";
     };
     auto fine = load(dir, chain(900));
     EXPECT_EQ(fine.output, loadingLines(fine.file, 900));
 
     auto deep = load(dir, chain(1500));
     // The first 1000 expansions made a cube each; d499 would be the 1001st.
-    EXPECT_EQ(deep.output,
-              loadingLines(deep.file, 1000,
-                           parserMessage("definition [d499] expands too deeply", 1501)));
+    EXPECT_EQ(
+        deep.output,
+        loadingLines(deep.file, 1000, parserMessage("definition [d499] expands too deeply", 1501)));
 }
 
 TEST_F(SceneReader, DeeplyNestedCsgIsBounded) {
@@ -607,9 +625,9 @@ TEST_F(SceneReader, DeeplyNestedCsgIsBounded) {
     EXPECT_EQ(kinds(*fine.scene), "U");
 
     auto deep = load(dir, nested(100000));
-    EXPECT_EQ(deep.output, loadingLines(deep.file, 0,
-                                        parserMessage("CSG objects nested deeper than 200 levels",
-                                                      201)));
+    EXPECT_EQ(deep.output,
+              loadingLines(deep.file, 0,
+                           parserMessage("CSG objects nested deeper than 200 levels", 201)));
     EXPECT_TRUE(deep.scene->objects.empty());
 }
 
