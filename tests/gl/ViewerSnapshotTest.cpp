@@ -25,10 +25,10 @@ std::string session(const TempDir& dir, const std::string& keys) {
             " head -n 1)\n"
             "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi\n"
             "xdotool windowfocus --sync $wid\n"
-            "sleep 0.5\n"
+            "sleep 1.5\n"
             "for k in " +
             keys +
-            "; do xdotool key $k; sleep 0.5; done\n"
+            "; do xdotool key $k; sleep 1; done\n"
             "wait $pid\n"
             "echo \"status=$?\"\n"
             "cat viewer.txt\n");
