@@ -4,17 +4,10 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cfloat>
+
+#include "math/ScalarFunctions.h"
 
 namespace {
-// OpenGL takes single precision; values beyond its range saturate instead of being converted
-// with undefined behaviour.
-float toFloat(double x) {
-    if (x > FLT_MAX) return FLT_MAX;
-    if (x < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(x);
-}
-
 void toFloats(double x, double y, double z, float out[4]) {
     out[0] = toFloat(x), out[1] = toFloat(y), out[2] = toFloat(z), out[3] = 1.0f;
 }
