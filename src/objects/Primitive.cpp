@@ -31,9 +31,10 @@ void Primitive::moveToTime(double t, double shutter) {
     if (!material.motionBlurEnabled) return;
 
     // A shutter interval without length has no normalised time; it is the limit of a short
-    // exposure around t = 0, where the scale is half-way to mbScale.
+    // exposure around t = 0, where the scale is half-way to mbScale. Any other shutter time,
+    // negative ones included, normalises as usual.
     double e = 0.5;
-    if (shutter > 0) {
+    if (shutter != 0) {
         e = t / shutter + 0.5;
         if (e < 0)
             e = 0;

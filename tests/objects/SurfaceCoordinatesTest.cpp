@@ -47,6 +47,8 @@ TEST(TextureCoordinates, OffsetScaleAndWrap) {
         {"exactly 1 stays and wraps to 0 after scaling", 1, 0.5, 0, 0, 1, 1, 0, 0.5},
         {"above 1 wraps, below 0 clamps", 1.5, -0.5, 0, 0, 1, 1, 0.5, 0},
         {"offset and repetitions together", 0.2, 0.6, 0.1, 0.7, 2, 4, 0.6, 0.2},
+        // u * scale is a hair below 0: the wrap must stay below 1.
+        {"tiny negative repetition", 0.5, 0.5, 0, 0, -1e-17, 1, 1, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +61,10 @@ TEST(TextureCoordinates, OffsetScaleAndWrap) {
         obj.textureCoordinates(recordAt(c.su, c.sv, 0), u, v);
         EXPECT_NEAR(u, c.u, 1e-12);
         EXPECT_NEAR(v, c.v, 1e-12);
+        EXPECT_GE(u, 0.0);
+        EXPECT_LT(u, 1.0);
+        EXPECT_GE(v, 0.0);
+        EXPECT_LT(v, 1.0);
     }
 }
 
