@@ -53,6 +53,36 @@ TEST(AffineMatrix, TransformsOfVectorsNormalsAndTranslation) {
     EXPECT_EQ(transformNormal(scalingMatrix(0.5, 1, 1), Vector3D(1, 1, 1)), Vector3D(0.5, 1, 1));
 }
 
+TEST(AffineMatrix, NormalsUseTheTransposeOfTheLinearPart) {
+    // A shear x += 2y: vectors take row sums, normals column sums.
+    AffineMatrix shear;
+    shear.m[4] = 2;
+    shear.m[12] = 7; // the translation plays no part in either
+    EXPECT_EQ(transformVector(shear, Vector3D(0, 1, 0)), Vector3D(2, 1, 0));
+    EXPECT_EQ(transformNormal(shear, Vector3D(1, 0, 0)), Vector3D(1, 2, 0));
+    EXPECT_EQ(transformNormal(shear, Vector3D(0, 1, 0)), Vector3D(0, 1, 0));
+
+    // With an object's inverse, a normal stays perpendicular to the transformed surface.
+    struct Case {
+        Vector3D u, v, w;
+        Vector3D normal, tangent; // perpendicular in object space
+    };
+    const Case cases[] = {
+        {{1, 2, 0}, {0, 1, 3}, {4, 0, 1}, {0, 0, 1}, {1, 1, 0}},
+        {{2, 0, 0}, {1, 1, 0}, {0, 0, 0.5}, {1, 1, 1}, {1, -1, 0}},
+        {{1, 0.5, 0.25}, {0, 3, 0}, {-1, 0, 2}, {0, 1, 0}, {3, 0, -2}},
+    };
+    for (const Case& c : cases) {
+        MatrixStack s;
+        s.rotate(25, Vector3D(1, 2, 3));
+        s.transform(c.u, c.v, c.w);
+        const Vector3D n = transformNormal(s.inverse(), c.normal);
+        const Vector3D t = transformVector(s.matrix(), c.tangent);
+        EXPECT_NEAR(n.dot(t), 0, 1e-12);
+        EXPECT_GT(n.length(), 1e-3);
+    }
+}
+
 TEST(MatrixStack, RotateAboutUnnormalisedAxisWithInverse) {
     for (double axisLength : {1.0, 2.0}) {
         MatrixStack s;
