@@ -14,7 +14,9 @@ class MatrixStack {
 public:
     MatrixStack() : nodes(1) {}
 
-    void push() { nodes.push_back(nodes.back()); }
+    void push() {
+        if (!nodes.empty()) nodes.push_back(nodes.back());
+    }
     void pop() { if (!nodes.empty()) nodes.pop_back(); }
     void setIdentity();
     void rotate(double angle, const Vector3D& axis);
@@ -25,10 +27,12 @@ public:
 
     bool empty() const { return nodes.empty(); }
     int size() const { return int(nodes.size()); }
-    // The top node; the stack must not be empty.
-    const AffineMatrix& matrix() const { return nodes.back().matrix; }
-    const AffineMatrix& inverse() const { return nodes.back().inverse; }
+    // The top node's pair. An unmatched POP can empty the stack while objects still follow in
+    // the file; they then get the identity rather than a read past the end.
+    const AffineMatrix& matrix() const { return nodes.empty() ? IDENTITY : nodes.back().matrix; }
+    const AffineMatrix& inverse() const { return nodes.empty() ? IDENTITY : nodes.back().inverse; }
 
 private:
+    static inline const AffineMatrix IDENTITY{};
     std::vector<MatrixStackNode> nodes; // back() is the top
 };

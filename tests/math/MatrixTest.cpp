@@ -146,4 +146,10 @@ TEST(MatrixStack, PopOfBottomEmptiesAndOperationsThenDoNothing) {
     s.setIdentity();
     s.pop();
     EXPECT_TRUE(s.empty());
+    // Objects placed now get the identity pair.
+    EXPECT_EQ(s.matrix(), AffineMatrix());
+    EXPECT_EQ(s.inverse(), AffineMatrix());
+    // A push on the empty stack has nothing to copy and still gives no top node.
+    s.push();
+    EXPECT_TRUE(s.empty());
 }
