@@ -19,7 +19,7 @@ public:
     }
     void pop() { if (!nodes.empty()) nodes.pop_back(); }
     void setIdentity();
-    void rotate(double angle, const Vector3D& axis);
+    void rotate(double angle, const Vector3D& axis); // ignored about an axis without direction
     void scale(double sx, double sy, double sz); // ignored when a factor is below 1e-12
     void translate(const Vector3D& t);
     void transform(const Vector3D& u, const Vector3D& v, const Vector3D& w); // rows of M

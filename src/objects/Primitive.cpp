@@ -47,7 +47,8 @@ void Primitive::moveToTime(double t, double shutter) {
     // A vanishing factor has no inverse; as with the SCALE statement the scaling is left out.
     if (absValue(sx) < 1e-12 || absValue(sy) < 1e-12 || absValue(sz) < 1e-12) sx = sy = sz = 1;
 
-    const double alpha = t * mbRotateAngle;
+    // As with the ROTATE statement, an axis without direction rotates nothing.
+    const double alpha = hasDirection(mbRotateAxis) ? t * mbRotateAngle : 0;
     const Vector3D d = mbTranslate * t;
 
     AffineMatrix p = scalingMatrix(sx, sy, sz);

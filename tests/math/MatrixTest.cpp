@@ -92,6 +92,23 @@ TEST(MatrixStack, RotateAboutUnnormalisedAxisWithInverse) {
     }
 }
 
+TEST(MatrixStack, RotationAboutAnAxisWithoutDirectionChangesNothing) {
+    // Such an axis would give cos(angle) times the identity, with no exact inverse.
+    for (const Vector3D& axis : {Vector3D(0, 0, 0), Vector3D(1e-320, 0, 0)}) {
+        SCOPED_TRACE(axis.x);
+        MatrixStack s;
+        s.translate(Vector3D(1, 2, 3));
+        const AffineMatrix m = s.matrix(), inv = s.inverse();
+        s.rotate(60, axis);
+        EXPECT_EQ(s.matrix(), m);
+        EXPECT_EQ(s.inverse(), inv);
+    }
+    // A tiny axis that still has a direction rotates as a unit one.
+    MatrixStack tiny;
+    tiny.rotate(90, Vector3D(0, 0, 1e-150));
+    expectPointNear(transformPoint(tiny.matrix(), Point3D(1, 0, 0)), Point3D(0, 1, 0));
+}
+
 TEST(MatrixStack, TranslateThenScale) {
     MatrixStack s;
     s.translate(Vector3D(1, 2, 3));

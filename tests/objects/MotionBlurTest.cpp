@@ -163,6 +163,19 @@ TEST(MotionBlur, VanishingScaleFactorKeepsAnInverse) {
                transformPoint(s->restTransformation, Point3D(1, 0, 0)), 1e-12);
 }
 
+TEST(MotionBlur, RotationAboutAZeroAxisIsLeftOut) {
+    auto s = make<Sphere>(restPlacement());
+    s->material.motionBlurEnabled = true;
+    s->mbRotateAngle = 120;
+    s->mbRotateAxis = Vector3D(0, 0, 0);
+    s->mbTranslate = Vector3D(2, 0, 0);
+    s->moveToTime(0.5, 1);
+    expectInverse(*s);
+    // Only the translation moves the object.
+    expectNear(transformPoint(s->transformation, Point3D(0.3, 0.2, 0.1)),
+               transformPoint(s->restTransformation, Point3D(1.3, 0.2, 0.1)), 1e-12);
+}
+
 TEST(MotionBlur, BooleanObjectForwardsToBothOperands) {
     UnionObject u;
     auto sphere = make<Sphere>();
