@@ -95,6 +95,20 @@ TEST(CubeSurfaceCoordinates, ByFace) {
     EXPECT_EQ(v, 0.7);
 }
 
+// A record with a surface index the cube does not know (a difference may carry one over from
+// its right operand) gives the corner of the texture, not the caller's leftovers.
+TEST(CubeSurfaceCoordinates, UnknownSurfaceGivesTheTextureCorner) {
+    Cube cube;
+    cube.material.textureOffsetU = 0.25;
+    for (int surface : {6, -1, 123}) {
+        SCOPED_TRACE(surface);
+        double u = std::nan(""), v = 5;
+        cube.textureCoordinates(recordAt(0.5, 0.5, 0.5, surface), u, v);
+        EXPECT_EQ(u, 0.25);
+        EXPECT_EQ(v, 0.0);
+    }
+}
+
 TEST(CubeSurfaceCoordinates, FromAHit) {
     // The ray meets face 2 (x = +1) at (1, 0.5, -0.5).
     Cube cube;
