@@ -41,6 +41,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     inPath = base + ".in.bmp";
     outPath = base + ".out.bmp";
     std::cout.rdbuf(printed.rdbuf());
+    std::atexit([] {
+        std::remove(inPath.c_str());
+        std::remove(outPath.c_str());
+    });
     return 0;
 }
 
