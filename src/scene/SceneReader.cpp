@@ -20,6 +20,7 @@
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
 #include "objects/UnionObject.h"
+#include "scene/ReaderLimits.h"
 #include "scene/Scene.h"
 #include "util/NumberText.h"
 #include "util/ProgramExit.h"
@@ -54,6 +55,10 @@ struct FileId {
 // The files being read, outermost first; an INCLUDE of one of them would never end. Files are
 // compared by device and inode, which sees through symbolic and hard links alike.
 thread_local std::vector<FileId> filesBeingRead;
+
+// Objects made since the outermost file began to be read: definitions can multiply a short
+// file into more objects than memory holds.
+thread_local long objectsMade = 0;
 
 struct ReadingFile {
     explicit ReadingFile(const FileId& id) { filesBeingRead.push_back(id); }
@@ -194,6 +199,10 @@ private:
 
 // Gives an object the reader's current state and hands it out.
 std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o) {
+    if (++objectsMade > readerObjectLimit) {
+        report("more than " + std::to_string(readerObjectLimit) + " objects");
+        return nullptr;
+    }
     o->material = s.currentMaterial;
     o->transformation = s.transformStack.matrix();
     o->restTransformation = s.transformStack.matrix();
@@ -738,6 +747,7 @@ void Scene::readFromFile(const std::string& fileName) {
                   << " MB [" << fileName << "]." << std::endl;
         return;
     }
+    if (filesBeingRead.empty()) objectsMade = 0;
     const ReadingFile reading(id);
 
     std::cout << "Loading SDL-file [" << fileName << "]..." << std::endl;

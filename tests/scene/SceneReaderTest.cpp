@@ -15,6 +15,7 @@
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
 #include "objects/UnionObject.h"
+#include "scene/ReaderLimits.h"
 #include "scene/SceneTestSupport.h"
 
 using scenetest::load;
@@ -611,6 +612,29 @@ TEST_F(SceneReader, LongChainsOfDefinitionsAreBounded) {
     EXPECT_EQ(
         deep.output,
         loadingLines(deep.file, 1000, parserMessage("definition [d499] expands too deeply", 1501)));
+}
+
+TEST_F(SceneReader, DefinitionsMultiplyingObjectsAreBounded) {
+    // Each definition uses the previous one ten times: a few lines ask for 100 000 spheres.
+    // (Body tokens carry the line the reader has reached: the one after the last USE.)
+    std::string sdl = "DEF d0 { SPHERE SPHERE SPHERE SPHERE SPHERE SPHERE SPHERE SPHERE SPHERE "
+                      "SPHERE }\n";
+    for (int i = 1; i < 5; ++i) {
+        sdl += "DEF d" + std::to_string(i) + " {";
+        for (int k = 0; k < 10; ++k) sdl += " USE d" + std::to_string(i - 1);
+        sdl += " }\n";
+    }
+    sdl += "USE d4\n";
+    const long saved = readerObjectLimit;
+    readerObjectLimit = 1234;
+    auto l = load(dir, sdl);
+    readerObjectLimit = saved;
+    EXPECT_EQ(l.output, loadingLines(l.file, 1234, parserMessage("more than 1234 objects", 7)));
+    EXPECT_EQ(l.scene->objects.size(), 1234u);
+
+    // The count starts again with every file read.
+    auto again = load(dir, "SPHERE CUBE");
+    EXPECT_EQ(again.scene->objects.size(), 2u);
 }
 
 TEST_F(SceneReader, DeeplyNestedCsgIsBounded) {
