@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <regex>
+#include <cstdio>
 
 #include "support/TestSupport.h"
 
@@ -83,10 +83,21 @@ TEST(SdlRender, ProgressAndStatsOnStandardError) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("sdlrender: 10 %\n"), std::string::npos);
     EXPECT_NE(r.output.find("sdlrender: 100 %\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(
-        r.output,
-        std::regex("sdlrender: wall time [0-9]+\\.[0-9]{3} s, 1064 rays, [0-9]+ rays/s\n")))
+    const std::size_t at = r.output.find("sdlrender: wall time ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    double seconds = -1;
+    unsigned long long rays = 0, rate = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at,
+                          "sdlrender: wall time %lf s, %llu rays, %llu rays/s", &seconds, &rays,
+                          &rate),
+              3)
         << r.output;
+    EXPECT_GE(seconds, 0);
+    EXPECT_EQ(rays, 1064u);
+    // Milliseconds: three decimals.
+    char millis[8] = {};
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "sdlrender: wall time %*d.%7[0-9]", millis), 1);
+    EXPECT_EQ(std::string(millis).size(), 3u);
     EXPECT_NE(r.output.find("sdlrender: wrote " + dir.path() + "/p.png\n"), std::string::npos);
 }
 
