@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ public:
     virtual void imageNormalized(const std::vector<ColorRGB>& pixels) = 0;
 };
 
+// Parallel tracing: one worker per scene, each scene read from the same file with the same
+// seed (objects move under motion blur, and each run counts its rays, so workers share
+// nothing). Every block draws from its own sequence, seeded from (seed, block index).
+struct ParallelPlan {
+    std::vector<Scene*> scenes;
+    std::uint32_t seed = 0;
+};
+
 class BlockTracer {
 public:
     // Traces the scene as the camera sees it; the sample rays are reused for the five- and
@@ -48,8 +57,16 @@ public:
     BlockTracer(Scene& scene, const Camera& camera, std::array<Ray, 9>& sampleRays);
 
     // Sets the scene's switches, traces every block in order and rescales when asked. Timing
-    // and the report are the caller's.
-    void run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink);
+    // and the report are the caller's. With a plan, workers trace the blocks, each with its
+    // own scene; the picture is then the same for any number of workers.
+    void run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
+             const ParallelPlan* plan = nullptr);
+
+    // The switches of a run, the camera's eye, and a ray count of zero.
+    void prepareScene(const TraceOptions& options);
+
+    // The block at (x, y), averaged over the motion-blur samples when the scene has them.
+    ColorRGB blockColour(int x, int y, const TraceOptions& options, double dx, double dy);
 
     // The colour of the block whose lower-left pixel is (x, y).
     ColorRGB traceBlock(int mode, bool jitter, int y, int x, int bundleSize, int blockSize,
@@ -62,6 +79,11 @@ public:
     static int blockRowCount(int windowHeight, int blockSize);
 
 private:
+    void
+    traceInParallel(std::size_t count, const ParallelPlan& plan, const TraceOptions& options,
+                    const std::function<ColorRGB(std::size_t, Scene&, std::array<Ray, 9>&)>& trace,
+                    const std::function<void(std::size_t, const ColorRGB&)>& deliver);
+
     Scene& scene;
     const Camera& camera;
     std::array<Ray, 9>& sampleRays;

@@ -6,8 +6,12 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <iomanip>
 #include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
 
 #include "app/BlockTracer.h"
 #include "app/Camera.h"
@@ -40,10 +44,9 @@ int runBatchRender(int argc, const char* const* argv) {
     // Reading the scene draws random numbers (the noise tables), so the seed comes first, as
     // in the viewer.
     Scene scene;
-    if (settings.seedGiven)
-        seedRandom(settings.seed);
-    else
-        seedRandomFromClock();
+    const std::uint32_t seed =
+        settings.seedGiven ? settings.seed : std::uint32_t(std::time(nullptr));
+    seedRandom(seed);
 
     // The viewer's camera: its start-up defaults, then what the file sets.
     Camera camera;
@@ -53,6 +56,23 @@ int runBatchRender(int argc, const char* const* argv) {
     if (!scene.isLoaded()) return 1; // the reader has said why
     applySceneCamera(camera, scene);
 
+    // Each worker has a scene of its own, read quietly with the same seed, so that the noise
+    // tables agree.
+    std::vector<std::unique_ptr<Scene>> workerScenes;
+    ParallelPlan plan;
+    plan.seed = seed;
+    if (settings.threads > 0) {
+        plan.scenes.push_back(&scene);
+        std::ostringstream muted;
+        std::streambuf* shown = std::cout.rdbuf(muted.rdbuf());
+        for (int i = 1; i < settings.threads; ++i) {
+            seedRandom(seed);
+            workerScenes.push_back(std::make_unique<Scene>(settings.sceneFile));
+            plan.scenes.push_back(workerScenes.back().get());
+        }
+        std::cout.rdbuf(shown);
+    }
+
     RenderProgress progress(std::cerr, RenderProgress::styleFor(STDERR_FILENO, settings.quiet));
     BatchSink sink(settings.width, settings.height, progress);
     std::array<Ray, 9> sampleRays;
@@ -61,7 +81,8 @@ int runBatchRender(int argc, const char* const* argv) {
     Timer timer;
     timer.startTiming();
     const auto wallStart = std::chrono::steady_clock::now();
-    tracer.run(settings.width, settings.height, settings.trace, sink);
+    tracer.run(settings.width, settings.height, settings.trace, sink,
+               settings.threads > 0 ? &plan : nullptr);
     const auto wallEnd = std::chrono::steady_clock::now();
     timer.stopTiming();
     progress.finish();

@@ -58,6 +58,10 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
     app.add_option("--seed", seed,
                    "seed of the random numbers, for reproducible pictures (default: the clock)")
         ->check(CLI::Range(0LL, 4294967295LL));
+    app.add_option("--threads", s.threads,
+                   "trace with this many threads; the picture is the same for any number, but "
+                   "its random numbers differ from the viewer's single sequence")
+        ->check(CLI::Range(1, 256));
     app.add_flag("--quiet", s.quiet, "no progress on standard error");
     app.add_flag("--stats", s.stats, "print the wall time and the rays per second");
 

@@ -14,6 +14,7 @@ struct RenderSettings {
     TraceOptions trace; // the viewer's defaults
     bool seedGiven = false;
     std::uint32_t seed = 0;
+    int threads = 0; // 0: the viewer's single sequence of random numbers, no workers
     bool quiet = false;
     bool stats = false;
 };

@@ -46,6 +46,7 @@ TEST(RenderSettings, DefaultsAreTheViewers) {
     EXPECT_FALSE(s.seedGiven);
     EXPECT_FALSE(s.quiet);
     EXPECT_FALSE(s.stats);
+    EXPECT_EQ(s.threads, 0) << "no workers unless asked";
     EXPECT_TRUE(p.err.empty());
 }
 
@@ -71,6 +72,7 @@ TEST(RenderSettings, EveryOption) {
     EXPECT_EQ(s.seed, 4294967295u);
     EXPECT_TRUE(s.quiet);
     EXPECT_TRUE(s.stats);
+    EXPECT_EQ(s.threads, 7);
 }
 
 TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
@@ -89,7 +91,8 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         {"a.sdl", "--target", "0"},
         {"a.sdl", "--seed", "-1"},
         {"a.sdl", "--seed", "4294967296"},
-        {"a.sdl", "--threads", "2"},
+        {"a.sdl", "--threads", "0"},
+        {"a.sdl", "--threads", "300"},
         {"a.sdl", "-o"},
         {"a.sdl", "--frobnicate"},
     };
