@@ -52,10 +52,10 @@ TEST(RenderSettings, DefaultsAreTheViewers) {
 
 TEST(RenderSettings, EveryOption) {
     const Parsed p =
-        parse({"a.sdl",   "-o",         "out/pic.BMP", "--width",     "64",       "--height=48",
-               "--block", "2",          "--aa",        "2",           "--jitter", "--shadows",
-               "2",       "--bundle",   "3",           "--normalize", "--target", "0.9",
-               "--seed",  "4294967295", "--quiet",     "--stats"});
+        parse({"a.sdl",   "-o",         "out/pic.BMP", "--width",     "64",        "--height=48",
+               "--block", "2",          "--aa",        "2",           "--jitter",  "--shadows",
+               "2",       "--bundle",   "3",           "--normalize", "--target",  "0.9",
+               "--seed",  "4294967295", "--quiet",     "--stats",     "--threads", "7"});
     ASSERT_EQ(p.result, CommandLineResult::Render) << p.err;
     const RenderSettings& s = p.settings;
     EXPECT_EQ(s.outputFile, "out/pic.BMP");
