@@ -94,11 +94,13 @@ int effectiveRecursionDepth(const Scene& scene) {
                                                               : MAX_SAFE_RECURSION_DEPTH;
 }
 
-ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs);
-ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs, bool rec,
-                         const ColorRGB& tc);
-ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs, bool rec,
-                           const ColorRGB& tc);
+// Out of line, so that the feeler and the secondary rays occupy the stack only while they are
+// in use, not at every level of the recursion.
+[[gnu::noinline]] ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs);
+[[gnu::noinline]] ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs,
+                                           bool rec, const ColorRGB& tc);
+[[gnu::noinline]] ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs,
+                                             bool rec, const ColorRGB& tc);
 
 } // namespace
 
