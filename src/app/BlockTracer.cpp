@@ -155,7 +155,7 @@ std::uint32_t blockSeed(std::uint32_t seed, std::size_t index) {
 }
 
 // Workers trace deep ray trees: give them room for the deepest recursion the shader allows.
-constexpr std::size_t WORKER_STACK_BYTES = std::size_t(256) << 20;
+constexpr std::size_t WORKER_STACK_BYTES = std::size_t(64) << 20;
 
 void* runWorker(void* job) {
     (*static_cast<std::function<void()>*>(job))();
