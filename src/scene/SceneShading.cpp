@@ -43,62 +43,19 @@ std::vector<Ray>& bundleForLevel(int level) {
 
 // The product of the transparencies of the blockers between the ray's start and the light,
 // which lies at t = lightDistance / |dir| along the ray.
-//
-// hint, when given, is the index of the object that last blocked this light completely. It is
-// tried first: neighbouring points usually share their blocker, and one opaque blocker decides
-// the answer (0) whatever the other objects are, so the result is the same as without it.
-double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance,
-                           std::size_t* hint) {
+double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance) {
     const double limit = lightDistance / ray.dir.length();
     HitList h;
-    auto blocks = [&](const GeometricObject& o, double& transparency) {
-        if (!o.hit(ray, h) || h.numHits < 1) return false;
-        const double t = h.hits[0].hitTime;
-        if (!(0 < t && t < limit)) return false;
-        transparency = h.hits[0].hitObject->material.transparency;
-        return true;
-    };
-    double transparency = 0;
-    if (hint && *hint < objects.size() && blocks(*objects[*hint], transparency) &&
-        transparency == 0)
-        return 0;
     double v = 1;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        if (!blocks(*objects[i], transparency)) continue;
-        v *= transparency;
-        if (v == 0) { // no later blocker can let light through again
-            if (hint && transparency == 0) *hint = i;
-            break;
+    for (const auto& o : objects) {
+        if (!o->hit(ray, h) || h.numHits < 1) continue;
+        const double t = h.hits[0].hitTime;
+        if (0 < t && t < limit) {
+            v *= h.hits[0].hitObject->material.transparency;
+            if (v == 0) break; // no later blocker can let light through again
         }
     }
     return v;
-}
-
-// One hint per light, per thread.
-thread_local std::vector<std::size_t> lightBlockers;
-
-double visibility(Scene& scene, const Ray& feeler, std::size_t* hint) {
-    if (!scene.shadowsOn) return 1;
-    // The light is where the given vector ends, whatever length each cast ray has.
-    const double lightDistance = feeler.dir.length();
-    if (!scene.areaLightShadows) {
-        scene.rayCount += 1;
-        if (!scene.adaptedShadows) // the feeler itself, its level aside, is the ray to cast
-            return transmittedFraction(scene.objects, feeler, lightDistance, hint);
-        Ray f = feeler;
-        f.recurseLevel = 0;
-        f.dir.normalize();
-        return transmittedFraction(scene.objects, f, lightDistance, hint);
-    }
-    Ray f = feeler;
-    f.recurseLevel = 0;
-    if (scene.adaptedShadows) f.dir.normalize();
-    scene.rayCount += std::uint64_t(f.numSamples > 0 ? f.numSamples : 0);
-    makeRayBundle(feelerBundle, f, scene.lightSize / 2);
-    double sum = 0;
-    for (const Ray& b : feelerBundle)
-        sum += transmittedFraction(scene.objects, b, lightDistance, hint);
-    return sum / f.numSamples;
 }
 
 // The speed of light of the medium a ray is in: the entry of highest priority, the earliest
@@ -258,12 +215,8 @@ ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) 
     Vector3D toEye = -ray.dir;
     toEye.normalize();
 
-    if (lightBlockers.size() < scene.lights.size())
-        lightBlockers.resize(scene.lights.size(), std::size_t(-1));
-
     ColorRGB C = BLACK;
-    for (std::size_t li = 0; li < scene.lights.size(); ++li) {
-        const Light& L = scene.lights[li];
+    for (const Light& L : scene.lights) {
         const Vector3D Lv = L.position - hs.P;
         feeler.dir = Lv;
         double s;
@@ -278,14 +231,14 @@ ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) 
             if (c > 0) {
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
                 if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff)
-                    s = visibility(scene, feeler, &lightBlockers[li]) * std::pow(c, L.spotExponent);
+                    s = scene.shadowVisibility(feeler) * std::pow(c, L.spotExponent);
                 else
                     s = 0;
             } else {
                 s = 0;
             }
         } else {
-            s = visibility(scene, feeler, &lightBlockers[li]);
+            s = scene.shadowVisibility(feeler);
         }
 
         Vector3D Ld = Lv;
@@ -413,5 +366,24 @@ ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs, b
 } // namespace
 
 double Scene::shadowVisibility(const Ray& feeler) {
-    return visibility(*this, feeler, nullptr);
+    if (!shadowsOn) return 1;
+    // The light is where the given vector ends, whatever length each cast ray has.
+    const double lightDistance = feeler.dir.length();
+    if (!areaLightShadows) {
+        rayCount += 1;
+        if (!adaptedShadows) // the feeler itself, its level aside, is the ray to cast
+            return transmittedFraction(objects, feeler, lightDistance);
+        Ray f = feeler;
+        f.recurseLevel = 0;
+        f.dir.normalize();
+        return transmittedFraction(objects, f, lightDistance);
+    }
+    Ray f = feeler;
+    f.recurseLevel = 0;
+    if (adaptedShadows) f.dir.normalize();
+    rayCount += std::uint64_t(f.numSamples > 0 ? f.numSamples : 0);
+    makeRayBundle(feelerBundle, f, lightSize / 2);
+    double sum = 0;
+    for (const Ray& b : feelerBundle) sum += transmittedFraction(objects, b, lightDistance);
+    return sum / f.numSamples;
 }
