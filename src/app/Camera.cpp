@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/ScalarFunctions.h"
+#include "scene/Scene.h"
 
 void Camera::setCamera(const Point3D& e, const Point3D& l, const Vector3D& upVector) {
     eye = e;
@@ -31,9 +32,15 @@ void rotateAxes(Vector3D& a, Vector3D& b, double angle) {
 }
 } // namespace
 
-void Camera::roll(double angle) { rotateAxes(u, v, -angle); }
-void Camera::pitch(double angle) { rotateAxes(n, v, angle); }
-void Camera::yaw(double angle) { rotateAxes(u, n, angle); }
+void Camera::roll(double angle) {
+    rotateAxes(u, v, -angle);
+}
+void Camera::pitch(double angle) {
+    rotateAxes(n, v, angle);
+}
+void Camera::yaw(double angle) {
+    rotateAxes(u, n, angle);
+}
 
 void Camera::setShape(double angle, double aspect, double nearD, double farD) {
     if (angle < 0.1)
@@ -70,4 +77,12 @@ void Camera::modelViewMatrix(double m[16]) const {
     m[2] = n.x, m[6] = n.y, m[10] = n.z, m[14] = -e.dot(n);
     m[3] = m[7] = m[11] = 0;
     m[15] = 1;
+}
+
+void applySceneCamera(Camera& camera, const Scene& scene) {
+    if (scene.eyePointSet) camera.setCamera(scene.eyePoint, camera.look, camera.up);
+    if (scene.viewPointSet) camera.setCamera(camera.eye, scene.viewPoint, camera.up);
+    if (scene.viewAngleSet)
+        camera.setShape(scene.viewAngle, camera.aspectRatio, camera.nearDist, camera.farDist);
+    if (scene.upDirectionSet) camera.setCamera(camera.eye, camera.look, scene.upDirection);
 }

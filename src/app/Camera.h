@@ -11,8 +11,8 @@ class Scene;
 class Camera {
 public:
     Point3D eye;
-    Point3D look; // as last given to setCamera
-    Vector3D up;  // as last given to setCamera
+    Point3D look;     // as last given to setCamera
+    Vector3D up;      // as last given to setCamera
     Vector3D u, v, n; // right, up, backwards: the camera looks along -n
     double viewAngle = 0;
     double aspectRatio = 0;
@@ -32,3 +32,7 @@ public:
     // The model-view matrix of the frame, column-major.
     void modelViewMatrix(double m[16]) const;
 };
+
+// Takes over what a scene file set, in this order, each step on the result of the previous:
+// eye point, view point, view angle (keeping aspect, near and far), up direction.
+void applySceneCamera(Camera& camera, const Scene& scene);

@@ -1,2 +1,64 @@
-// Program entry of the viewer (the application frame is being built).
-int main() { return 0; }
+// Program entry of the viewer: one SceneViewerApp, its window, the GLUT callbacks, the main loop.
+#include <cstdlib>
+#include <string>
+
+#include "app/SceneViewerApp.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+TOpenGLApp* theApp = nullptr;
+
+// Also runs when ESC ends the program from inside a callback.
+void destroyApp() {
+    TOpenGLApp* app = theApp;
+    theApp = nullptr;
+    delete app;
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// Sanitizer builds look for our leaks before the GL libraries' own exit handlers run: after
+// those, the driver's allocations look leaked too, from a library the report cannot name.
+void destroyAppAndCheckLeaks() {
+    destroyApp();
+    __lsan_do_leak_check();
+}
+#endif
+
+void displayFunc() {
+    theApp->renderFrame();
+}
+void reshapeFunc(int width, int height) {
+    theApp->reshape(width, height);
+}
+void keyboardFunc(unsigned char key, int x, int y) {
+    theApp->keyboard(key, x, y);
+}
+void specialFunc(int key, int x, int y) {
+    theApp->special(key, x, y);
+}
+void idleFunc() {
+    theApp->idle();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::atexit(destroyApp);
+    std::string sceneFileName = "scene.sdl";
+    if (argc > 1) sceneFileName = argv[1];
+    theApp = new SceneViewerApp(sceneFileName);
+    theApp->initWindow(0, 0, 320, 240, "Viewing an SDL-scene", true, true);
+#ifdef __SANITIZE_ADDRESS__
+    std::atexit(destroyAppAndCheckLeaks); // runs before the handlers the window set up
+#endif
+    theApp->setDisplayFunc(displayFunc);
+    theApp->setReshapeFunc(reshapeFunc);
+    theApp->setKeyboardFunc(keyboardFunc);
+    theApp->setSpecialFunc(specialFunc);
+    theApp->setIdleFunc(idleFunc);
+    theApp->mainLoop();
+}

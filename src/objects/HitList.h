@@ -22,25 +22,26 @@ public:
     static constexpr int MAX_HITS = 50;
 
     int numHits = 0;
-    HitRecord hits[MAX_HITS]; // hits[0 .. numHits-1] in ascending hitTime
+    // hits[0 .. numHits-1] in ascending hitTime. Records past numHits are never read, so a new
+    // list leaves them uninitialised: lists are made for every ray, object and CSG node, and
+    // filling 50 records each time would cost more than most ray tests.
+    union {
+        HitRecord hits[MAX_HITS];
+    };
 
     // A full list keeps the MAX_HITS nearest records: a new record replaces the farthest one
     // when it is nearer, and is dropped otherwise. Appending in ascending order (as the solids
     // and the CSG merge do) therefore keeps the list sorted and drops the far tail; producers
     // that append out of order sort afterwards.
     void append(const HitRecord& h) {
-        if (numHits < MAX_HITS) {
+        if (numHits < MAX_HITS)
             hits[numHits++] = h;
-            return;
-        }
-        int farthest = 0;
-        for (int i = 1; i < MAX_HITS; ++i)
-            if (hits[i].hitTime > hits[farthest].hitTime) farthest = i;
-        if (h.hitTime < hits[farthest].hitTime) hits[farthest] = h;
+        else
+            replaceFarthest(h);
     }
 
-    // Copies only the valid records; the rest are never read.
-    HitList() = default;
+    HitList() {}
+    // Copies only the valid records.
     HitList(const HitList& o) : numHits(o.numHits) {
         for (int i = 0; i < numHits; ++i) hits[i] = o.hits[i];
     }
@@ -49,4 +50,7 @@ public:
         for (int i = 0; i < numHits; ++i) hits[i] = o.hits[i];
         return *this;
     }
+
+private:
+    void replaceFarthest(const HitRecord& h); // the full-list case of append
 };

@@ -1,0 +1,77 @@
+// Ray-test throughput of the simple primitives and of CSG nodes over them.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "math/MatrixStack.h"
+#include "objects/Cube.h"
+#include "objects/DifferenceObject.h"
+#include "objects/Sphere.h"
+#include "objects/TaperedCylinder.h"
+#include "objects/UnionObject.h"
+
+namespace {
+
+template <class T> std::unique_ptr<T> placed(double x) {
+    MatrixStack st;
+    st.translate(Vector3D(x, 0.1, -0.2));
+    st.rotate(25, Vector3D(1, 1, 0));
+    st.scale(1.2, 0.9, 1.1);
+    auto p = std::make_unique<T>();
+    p->transformation = p->restTransformation = st.matrix();
+    p->inverseTransformation = p->restInverse = st.inverse();
+    return p;
+}
+
+// A fan of rays from in front of the objects, most of them hitting.
+const std::vector<Ray>& rays() {
+    static const std::vector<Ray> r = [] {
+        std::vector<Ray> v;
+        for (int i = 0; i < 32; ++i)
+            for (int j = 0; j < 32; ++j)
+                v.emplace_back(Point3D(0, 0, 6), Vector3D((i - 16) / 40.0, (j - 16) / 40.0, -1));
+        return v;
+    }();
+    return r;
+}
+
+void runHits(benchmark::State& state, const GeometricObject& obj) {
+    HitList inter;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (const Ray& r : rays()) hits += obj.hit(r, inter);
+        benchmark::DoNotOptimize(inter.numHits);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays().size()));
+    state.counters["hitFraction"] = double(hits) / double(state.iterations() * rays().size());
+}
+
+void cubeHit(benchmark::State& state) {
+    runHits(state, *placed<Cube>(0));
+}
+void sphereHit(benchmark::State& state) {
+    runHits(state, *placed<Sphere>(0));
+}
+void taperedCylinderHit(benchmark::State& state) {
+    auto c = placed<TaperedCylinder>(0);
+    c->smallRadius = 0.5;
+    runHits(state, *c);
+}
+void differenceOfUnionAndCylinderHit(benchmark::State& state) {
+    auto u = std::make_unique<UnionObject>();
+    u->left = placed<Sphere>(-0.5);
+    u->right = placed<Cube>(0.5);
+    DifferenceObject d;
+    d.left = std::move(u);
+    d.right = placed<TaperedCylinder>(0);
+    runHits(state, d);
+}
+
+} // namespace
+
+BENCHMARK(cubeHit);
+BENCHMARK(sphereHit);
+BENCHMARK(taperedCylinderHit);
+BENCHMARK(differenceOfUnionAndCylinderHit);
+BENCHMARK_MAIN();

@@ -1,0 +1,47 @@
+// Camera path files and the eye's walk along them.
+#include "app/CameraPath.h"
+
+#include <fstream>
+
+#include "app/Camera.h"
+
+void CameraPath::clear() {
+    points.clear();
+    pathDistance = 0;
+    pathIndex = 0;
+}
+
+void CameraPath::load(const std::string& fileName) {
+    clear();
+    std::ifstream in(fileName);
+    if (!in) return;
+    long long stated = 0;
+    if (!(in >> stated) || stated < 2) return;
+    // Grow with what is actually read: the count may promise more than the file holds.
+    for (long long i = 0; i < stated; ++i) {
+        double x, y, z;
+        if (!(in >> x >> y >> z)) break;
+        points.emplace_back(x, y, z);
+    }
+    if (points.size() < 2) points.clear();
+}
+
+bool CameraPath::follow(Camera& camera, double step) {
+    const int last = count() - 1;
+    // Segments of (practically) zero length are skipped: dividing by their length would put
+    // NaN into the eye.
+    while (pathIndex < last && (points[pathIndex + 1] - points[pathIndex]).length() < 1e-12)
+        ++pathIndex;
+    if (pathIndex >= last) return false;
+    const Point3D& p = points[pathIndex];
+    const Vector3D pq = points[pathIndex + 1] - p;
+    const double L = pq.length();
+    const double f = pathDistance / L;
+    camera.setCamera(p + pq * f, camera.look, camera.up);
+    pathDistance += step;
+    if (pathDistance >= L) {
+        ++pathIndex;
+        pathDistance -= L;
+    }
+    return true;
+}

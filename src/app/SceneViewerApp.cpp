@@ -1,0 +1,133 @@
+// The SDL viewer's options, keys and drawing sequence.
+#include "app/SceneViewerApp.h"
+
+#include "util/NumberText.h"
+
+SceneViewerApp::SceneViewerApp(const std::string& fileName) : sceneFileName(fileName) {}
+
+SceneViewerApp::~SceneViewerApp() = default;
+
+void SceneViewerApp::init() {
+    rayTracing = false;
+    blockSize = 8;
+    shadows = true;
+    shadowMode = 1;
+    bundleSize = 10;
+    antiAliasing = false;
+    antiAliasingMode = 1;
+    jitterSamples = false;
+    normalizeIntensity = false;
+    intensityTarget = 1.1;
+    showEye = false;
+    showNormals = false;
+    showRays = false;
+    setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
+    setShape(45, getWorldAspect(), 0.1, 1000);
+    setSlideStep(0.1);
+    readScene(sceneFileName);
+    applySceneCamera();
+}
+
+void SceneViewerApp::display() {
+    applySceneLights();
+    lightingOn();
+    drawScene();
+    if (rayTracing)
+        rayTraceScene(blockSize, bundleSize, shadows ? shadowMode : 0, 0.05,
+                      antiAliasing ? antiAliasingMode : 0, jitterSamples, 0.1, normalizeIntensity,
+                      intensityTarget, showNormals, 0.001, showRays, 0.001);
+    if (showEye) {
+        const Point3D e = getEye();
+        drawText(10, 15,
+                 "eye = (" + doubleToString(e.x) + "," + doubleToString(e.y) + "," +
+                     doubleToString(e.z) + ")",
+                 YELLOW);
+    }
+}
+
+void SceneViewerApp::keyboard(unsigned char key, int x, int y) {
+    TOpenGLApp::keyboard(key, x, y);
+    switch (key) {
+    case '+':
+        blockSize *= 2;
+        break;
+    case '-':
+        blockSize /= 2;
+        if (blockSize < 1) blockSize = 1;
+        break;
+    case 'R':
+        rayTracing = true;
+        break;
+    case 'r':
+        rayTracing = false;
+        applySceneLights();
+        break;
+    case 'D':
+        shadows = true;
+        break;
+    case 'd':
+        shadows = false;
+        break;
+    case 'H':
+        shadowMode = 2;
+        break;
+    case 'h':
+        shadowMode = 1;
+        break;
+    case 'B':
+        antiAliasingMode = 2;
+        bundleSize = 30;
+        break;
+    case 'b':
+        antiAliasingMode = 1;
+        bundleSize = 10;
+        break;
+    case 'U':
+        antiAliasing = true;
+        break;
+    case 'u':
+        antiAliasing = false;
+        break;
+    case 'G':
+        jitterSamples = true;
+        break;
+    case 'g':
+        jitterSamples = false;
+        break;
+    case 'I':
+        normalizeIntensity = true;
+        break;
+    case 'i':
+        normalizeIntensity = false;
+        applySceneLights();
+        break;
+    case 'P':
+        intensityTarget += 0.1;
+        break;
+    case 'p':
+        intensityTarget -= 0.1;
+        if (intensityTarget < 0.1) intensityTarget = 0.1;
+        break;
+    case 'K':
+        showEye = true;
+        break;
+    case 'k':
+        showEye = false;
+        break;
+    case 'W':
+        showNormals = true;
+        break;
+    case 'w':
+        showNormals = false;
+        break;
+    case 'J':
+        showRays = true;
+        break;
+    case 'j':
+        showRays = false;
+        break;
+    default:
+        break;
+    }
+    if (redisplayAfterKey) postRedisplay();
+}

@@ -1,0 +1,85 @@
+// The cube: drawing, slab clipping against its six faces, texture coordinates by face.
+#include "objects/Cube.h"
+
+#include <GL/freeglut.h>
+
+#include "math/ScalarFunctions.h"
+
+namespace {
+// Outward normals by face: y = +1, y = -1, x = +1, x = -1, z = +1, z = -1.
+constexpr Vector3D FACE_NORMAL[6] = {{0, 1, 0},  {0, -1, 0}, {1, 0, 0},
+                                     {-1, 0, 0}, {0, 0, 1},  {0, 0, -1}};
+} // namespace
+
+void Cube::drawOpenGL() {
+    setGLMaterial();
+    pushTransformation();
+    glutSolidCube(2.0);
+    glPopMatrix();
+}
+
+bool Cube::hit(const Ray& ray, HitList& inter) const {
+    // Same start and direction as transformRay, without copying a whole ray.
+    const Point3D s = transformPoint(inverseTransformation, ray.start);
+    const Vector3D d = transformVector(inverseTransformation, ray.dir);
+
+    double tIn = -1e100, tOut = 1e100;
+    int inFace = -1, outFace = -1;
+    const double num[6] = {1 - s.y, 1 + s.y, 1 - s.x, 1 + s.x, 1 - s.z, 1 + s.z};
+    const double den[6] = {d.y, -d.y, d.x, -d.x, d.z, -d.z};
+    for (int i = 0; i < 6; ++i) {
+        if (absValue(den[i]) < 1e-12) {
+            if (num[i] < 0) return false;
+        } else {
+            const double t = num[i] / den[i];
+            if (den[i] > 0) {
+                if (t < tOut) tOut = t, outFace = i;
+            } else if (t > tIn) {
+                tIn = t, inFace = i;
+            }
+        }
+        if (tIn >= tOut) return false;
+    }
+
+    // A face that was never chosen (a direction parallel to every face) gives no record.
+    inter.numHits = 0;
+    auto add = [&](double t, int face, bool entering) {
+        HitRecord& h = inter.hits[inter.numHits++];
+        h = HitRecord();
+        h.hitTime = t;
+        h.hitObject = this;
+        h.surface = face;
+        h.isEntering = entering;
+        h.hitPoint = s + d * t;
+        h.hitNormal = FACE_NORMAL[face];
+    };
+    if (tIn > 0 && inFace >= 0) add(tIn, inFace, true);
+    if (tOut > 0 && outFace >= 0) add(tOut, outFace, false);
+    return inter.numHits > 0;
+}
+
+void Cube::surfaceCoordinates(const HitRecord& h, double& u, double& v) const {
+    const double x = h.hitPoint.x, y = h.hitPoint.y, z = h.hitPoint.z;
+    switch (h.surface) {
+    case 0:
+        u = (1 + x) / 2, v = (1 - z) / 2;
+        break;
+    case 1:
+        u = (1 + x) / 2, v = (1 + z) / 2;
+        break;
+    case 2:
+        u = (1 - z) / 2, v = (1 + y) / 2;
+        break;
+    case 3:
+        u = (1 + z) / 2, v = (1 + y) / 2;
+        break;
+    case 4:
+        u = (1 + x) / 2, v = (1 + y) / 2;
+        break;
+    case 5:
+        u = (1 - x) / 2, v = (1 + y) / 2;
+        break;
+    default:
+        break;
+    }
+}

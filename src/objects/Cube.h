@@ -1,0 +1,12 @@
+// The cube -1 <= x, y, z <= 1 in its own coordinates.
+#pragma once
+
+#include "objects/Primitive.h"
+
+class Cube : public Primitive {
+public:
+    void drawOpenGL() override;
+    // At most two records: the entry face (when ahead of the start) and the exit face.
+    bool hit(const Ray& ray, HitList& inter) const override;
+    void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;
+};

@@ -1,0 +1,9 @@
+// CSG intersection: the ray is inside when it is inside both operands.
+#pragma once
+
+#include "objects/BooleanObject.h"
+
+class IntersectionObject : public BooleanObject {
+public:
+    bool hit(const Ray& ray, HitList& inter) const override;
+};

@@ -1,0 +1,58 @@
+// The sphere: drawing, the quadratic ray test, spherical texture coordinates.
+#include "objects/Sphere.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+
+#include "math/ScalarFunctions.h"
+
+void Sphere::drawOpenGL() {
+    setGLMaterial();
+    pushTransformation();
+    glutSolidSphere(1.0, 40, 40);
+    glPopMatrix();
+}
+
+bool Sphere::hit(const Ray& ray, HitList& inter) const {
+    // Same start and direction as transformRay, without copying a whole ray.
+    const Point3D s = transformPoint(inverseTransformation, ray.start);
+    const Vector3D d = transformVector(inverseTransformation, ray.dir);
+
+    const double a = dot(d, d);
+    if (a <= 0) return false;
+    const double b = dot(s, d);
+    const double c = dot(s, s) - 1;
+    const double disc = b * b - a * c;
+    if (disc < 0) return false;
+
+    inter.numHits = 0;
+    const double w = std::sqrt(disc);
+    auto add = [&](double t, bool entering) {
+        HitRecord& h = inter.hits[inter.numHits++];
+        h = HitRecord();
+        h.hitTime = t;
+        h.hitObject = this;
+        h.isEntering = entering;
+        h.hitPoint = s + d * t;
+        h.hitNormal = Vector3D(h.hitPoint);
+    };
+    const double t1 = (-b - w) / a;
+    if (t1 > 0) add(t1, true);
+    const double t2 = (w - b) / a;
+    if (t2 > 0) add(t2, false);
+    return inter.numHits > 0;
+}
+
+void Sphere::surfaceCoordinates(const HitRecord& h, double& u, double& v) const {
+    // Rounding can put a pole a hair outside the unit sphere, where acos has no value.
+    double z = h.hitPoint.z;
+    if (z > 1)
+        z = 1;
+    else if (z < -1)
+        z = -1;
+    double r, theta, phi;
+    toSpherical(h.hitPoint.x, h.hitPoint.y, z, r, theta, phi);
+    u = theta / (2 * PI);
+    v = 1 - phi / PI;
+}

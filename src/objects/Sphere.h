@@ -1,0 +1,12 @@
+// The unit sphere around the origin in its own coordinates.
+#pragma once
+
+#include "objects/Primitive.h"
+
+class Sphere : public Primitive {
+public:
+    void drawOpenGL() override;
+    // At most two records; hit times are in units of the ray's (unnormalised) direction.
+    bool hit(const Ray& ray, HitList& inter) const override;
+    void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;
+};
