@@ -22,7 +22,6 @@
 #include "render/RenderSettings.h"
 #include "scene/Scene.h"
 
-void applySceneCamera(Camera& camera, const Scene& scene); // interim, until Camera.h has it
 
 int runBatchRender(int argc, const char* const* argv) {
     RenderSettings settings;
