@@ -86,7 +86,10 @@ TEST_F(RayTrace, PictureInTheBackBufferIsTheBatchRenderersAndStateIsRestored) {
     const Matrix projection = glMatrix(GL_PROJECTION_MATRIX);
     glEnable(GL_LIGHTING);
 
-    EXPECT_EQ(trace(8), "Render-time (00:00:00), #rays shot : 1064\n");
+    // The clock may pass a full second during the run.
+    const std::string report = trace(8);
+    EXPECT_EQ(report.substr(0, 19), "Render-time (00:00:");
+    EXPECT_EQ(report.substr(21), "), #rays shot : 1064\n");
 
     // The same run without a window.
     TraceCanvas canvas(320, 240);

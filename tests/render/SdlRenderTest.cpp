@@ -69,9 +69,14 @@ TEST(SdlRender, DefaultOutputInTheWorkingDirectoryAndTheViewersMessages) {
     const std::string scene = dir.write("in/blank.sdl", "");
     const auto r = runCommand("cd " + dir.path() + " && " + bin + " in/blank.sdl --quiet");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, "Loading SDL-file [in/blank.sdl]...\n"
-                        "  -> 0 geometric objects loaded for [in/blank.sdl].\n"
-                        "Render-time (00:00:00), #rays shot : 1064\n");
+    // The clock may pass a full second during the run.
+    std::string output = r.output;
+    const std::size_t at = output.find("Render-time (00:00:0");
+    ASSERT_NE(at, std::string::npos) << output;
+    output[at + 20] = 'S';
+    EXPECT_EQ(output, "Loading SDL-file [in/blank.sdl]...\n"
+                      "  -> 0 geometric objects loaded for [in/blank.sdl].\n"
+                      "Render-time (00:00:0S), #rays shot : 1064\n");
     EXPECT_EQ(readFile(dir.path() + "/blank.png").substr(1, 3), "PNG");
 }
 
