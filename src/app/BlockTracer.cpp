@@ -273,8 +273,12 @@ void BlockTracer::traceInParallel(
         if (pthread_create(&t, &attr, runWorker, &job) == 0) threads.push_back(t);
     }
     pthread_attr_destroy(&attr);
-    // Without any worker thread, this one does the work.
-    if (threads.empty()) jobs.front()();
+    // Without any worker thread, this one does the work, its own sequence kept aside.
+    if (threads.empty()) {
+        const RandomState own = getRandomState();
+        jobs.front()();
+        setRandomState(own);
+    }
 
     // Results are taken in block order, whatever order the workers finish in.
     for (std::size_t k = 0; k < count; ++k) {

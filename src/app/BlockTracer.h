@@ -46,7 +46,7 @@ public:
 // seed (objects move under motion blur, and each run counts its rays, so workers share
 // nothing). Every block draws from its own sequence, seeded from (seed, block index).
 struct ParallelPlan {
-    std::vector<Scene*> scenes;
+    std::vector<Scene*> scenes; // distinct; the tracer's own scene may be one of them
     std::uint32_t seed = 0;
 };
 
