@@ -1,6 +1,8 @@
 // An unbounded RGB colour and the fourteen named colours.
 #pragma once
 
+#include "math/ScalarFunctions.h"
+
 class ColorRGB {
 public:
     double r = 0, g = 0, b = 0;
@@ -38,7 +40,7 @@ public:
     }
     void getDoubles(double out[4]) const { out[0] = r, out[1] = g, out[2] = b, out[3] = 1.0; }
     void getFloats(float out[4]) const {
-        out[0] = float(r), out[1] = float(g), out[2] = float(b), out[3] = 1.0f;
+        out[0] = toFloat(r), out[1] = toFloat(g), out[2] = toFloat(b), out[3] = 1.0f;
     }
     bool operator==(const ColorRGB&) const = default;
 };

@@ -1,6 +1,8 @@
 // A position in space: a Point2D extended by z.
 #pragma once
 
+#include "math/ScalarFunctions.h"
+
 #include "math/Point2D.h"
 
 class Point3D : public Point2D {
@@ -13,7 +15,7 @@ public:
 
     void getDoubles(double out[4]) const { out[0] = x, out[1] = y, out[2] = z, out[3] = 1.0; }
     void getFloats(float out[4]) const {
-        out[0] = float(x), out[1] = float(y), out[2] = float(z), out[3] = 1.0f;
+        out[0] = toFloat(x), out[1] = toFloat(y), out[2] = toFloat(z), out[3] = 1.0f;
     }
     bool operator==(const Point3D&) const = default;
 };

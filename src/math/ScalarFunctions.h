@@ -1,9 +1,18 @@
 // Scalar helpers shared by geometry, shading and textures.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 inline constexpr double PI = 3.141592653589793;
+
+// Single precision for OpenGL: values beyond its range saturate instead of being converted with
+// undefined behaviour.
+inline float toFloat(double x) {
+    if (x > FLT_MAX) return FLT_MAX;
+    if (x < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(x);
+}
 
 inline double absValue(double x) { return x >= 0 ? x : -x; }
 inline double sqr(double x) { return x * x; }

@@ -1,6 +1,8 @@
 // A direction, displacement or surface normal in space, and point/vector arithmetic.
 #pragma once
 
+#include "math/ScalarFunctions.h"
+
 #include <cmath>
 
 #include "math/Point3D.h"
@@ -44,7 +46,7 @@ public:
 
     void getDoubles(double out[4]) const { out[0] = x, out[1] = y, out[2] = z, out[3] = 1.0; }
     void getFloats(float out[4]) const {
-        out[0] = float(x), out[1] = float(y), out[2] = float(z), out[3] = 1.0f;
+        out[0] = toFloat(x), out[1] = toFloat(y), out[2] = toFloat(z), out[3] = 1.0f;
     }
     bool operator==(const Vector3D&) const = default;
 };

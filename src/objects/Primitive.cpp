@@ -15,7 +15,7 @@ void Primitive::setGLMaterial() {
     glMaterialfv(GL_FRONT, GL_SPECULAR, f);
     material.emissive.getFloats(f);
     glMaterialfv(GL_FRONT, GL_EMISSION, f);
-    glMaterialf(GL_FRONT, GL_SHININESS, float(material.specularExponent));
+    glMaterialf(GL_FRONT, GL_SHININESS, toFloat(material.specularExponent));
 }
 
 bool Primitive::hit(const Ray&, HitList&) const {

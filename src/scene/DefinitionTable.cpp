@@ -2,24 +2,26 @@
 #include "scene/DefinitionTable.h"
 
 namespace {
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+// Only the letters a to z fold; other bytes compare as they are.
+std::string folded(const std::string& name) {
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return key;
 }
 } // namespace
 
 void DefinitionTable::add(const std::string& name, const std::string& body) {
     entries.emplace_back(name, body);
+    latest[folded(name)] = int(entries.size()) - 1;
+}
+
+int DefinitionTable::findIndex(const std::string& name) const {
+    const auto it = latest.find(folded(name));
+    return it == latest.end() ? -1 : it->second;
 }
 
 const std::string* DefinitionTable::find(const std::string& name) const {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (sameName(it->first, name)) return &it->second;
-    return nullptr;
+    const int i = findIndex(name);
+    return i < 0 ? nullptr : &entries[std::size_t(i)].second;
 }

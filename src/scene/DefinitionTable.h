@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -9,12 +10,20 @@ class DefinitionTable {
 public:
     void add(const std::string& name, const std::string& body);
     const std::string* find(const std::string& name) const; // nullptr when not defined
-    bool contains(const std::string& name) const { return find(name) != nullptr; }
-    void clear() { entries.clear(); }
+    // The position of the pair find would give, or -1; positions never change until clear.
+    int findIndex(const std::string& name) const;
+    const std::string& bodyAt(int index) const { return entries[std::size_t(index)].second; }
+    bool contains(const std::string& name) const { return findIndex(name) >= 0; }
+    void clear() {
+        entries.clear();
+        latest.clear();
+    }
     bool empty() const { return entries.empty(); }
+    int size() const { return int(entries.size()); }
     // In the order they were added.
     const std::vector<std::pair<std::string, std::string>>& all() const { return entries; }
 
 private:
     std::vector<std::pair<std::string, std::string>> entries;
+    std::unordered_map<std::string, int> latest; // upper-cased name -> most recent position
 };

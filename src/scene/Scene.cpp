@@ -3,7 +3,19 @@
 
 #include <GL/gl.h>
 
-Scene::Scene() { setDefaults(); }
+#include <algorithm>
+
+#include "math/ScalarFunctions.h"
+
+namespace {
+void toFloats(double x, double y, double z, float out[4]) {
+    out[0] = toFloat(x), out[1] = toFloat(y), out[2] = toFloat(z), out[3] = 1.0f;
+}
+} // namespace
+
+Scene::Scene() {
+    setDefaults();
+}
 
 Scene::Scene(const std::string& fileName) {
     setDefaults();
@@ -41,6 +53,9 @@ void Scene::setDefaults() {
 
     currentMaterial.setToDefaults();
 
+    // Every file read gets fresh noise tables and so advances the random sequence by 512 draws.
+    solidTexture.fillTables();
+
     recordNormals = false;
     motionBlur = false;
     shutterTime = 1.0;
@@ -70,44 +85,49 @@ void Scene::restoreMotionBlur() {
     for (auto& o : objects) o->restoreTransformation();
 }
 
+// Only the first GL_MAX_LIGHTS lights reach OpenGL: the light numbers after them are not valid
+// enums. The ray tracer still uses every light.
 void Scene::applyLightsAndFog() const {
     float f[4];
-    globalAmbient.getFloats(f);
+    toFloats(globalAmbient.r, globalAmbient.g, globalAmbient.b, f);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, f);
-    for (std::size_t i = 0; i < lights.size(); ++i) {
+    GLint maxLights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    const std::size_t count = std::min(lights.size(), std::size_t(maxLights > 0 ? maxLights : 0));
+    for (std::size_t i = 0; i < count; ++i) {
         const Light& l = lights[i];
         const GLenum id = GLenum(GL_LIGHT0 + i);
         const float noAmbient[4] = {0, 0, 0, 1};
         glLightfv(id, GL_AMBIENT, noAmbient);
-        l.colour.getFloats(f);
+        toFloats(l.colour.r, l.colour.g, l.colour.b, f);
         glLightfv(id, GL_DIFFUSE, f);
         glLightfv(id, GL_SPECULAR, f);
-        l.position.getFloats(f);
+        toFloats(l.position.x, l.position.y, l.position.z, f);
         glLightfv(id, GL_POSITION, f);
         if (l.isSpot) {
-            l.spotDirection.getFloats(f);
+            toFloats(l.spotDirection.x, l.spotDirection.y, l.spotDirection.z, f);
             glLightfv(id, GL_SPOT_DIRECTION, f);
-            glLightf(id, GL_SPOT_CUTOFF, float(l.spotCutoff));
-            glLightf(id, GL_SPOT_EXPONENT, float(l.spotExponent));
+            glLightf(id, GL_SPOT_CUTOFF, toFloat(l.spotCutoff));
+            glLightf(id, GL_SPOT_EXPONENT, toFloat(l.spotExponent));
         }
-        glLightf(id, GL_CONSTANT_ATTENUATION, float(lightAttenuation.constant));
-        glLightf(id, GL_LINEAR_ATTENUATION, float(lightAttenuation.linear));
-        glLightf(id, GL_QUADRATIC_ATTENUATION, float(lightAttenuation.quadratic));
+        glLightf(id, GL_CONSTANT_ATTENUATION, toFloat(lightAttenuation.constant));
+        glLightf(id, GL_LINEAR_ATTENUATION, toFloat(lightAttenuation.linear));
+        glLightf(id, GL_QUADRATIC_ATTENUATION, toFloat(lightAttenuation.quadratic));
         glEnable(id);
     }
     if (fog.start != fog.end) {
-        fog.colour.getFloats(f);
+        toFloats(fog.colour.r, fog.colour.g, fog.colour.b, f);
         glFogfv(GL_FOG_COLOR, f);
         glHint(GL_FOG_HINT, GL_DONT_CARE);
         glFogi(GL_FOG_MODE, GL_LINEAR);
-        glFogf(GL_FOG_START, float(fog.start));
-        glFogf(GL_FOG_END, float(fog.end));
+        glFogf(GL_FOG_START, toFloat(fog.start));
+        glFogf(GL_FOG_END, toFloat(fog.end));
         glEnable(GL_FOG);
     }
 }
 
 void Scene::drawObjects(bool clearDepth) const {
-    glClearColor(float(background.r), float(background.g), float(background.b), 1.0f);
+    glClearColor(toFloat(background.r), toFloat(background.g), toFloat(background.b), 1.0f);
     glClear(clearDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
     for (const auto& o : objects) {
         o->setGLMaterial();

@@ -15,7 +15,8 @@ using testsupport::TempDir;
 
 // Starts the viewer in dir with the arguments, waits for its window, types the keys into it
 // (xdotool key syntax, one press per word, with a pause between) and waits for the viewer to
-// end. Prints "status=N" after the viewer's own output. Sessions take turns (a lock in the
+// end. The pause must let the viewer redraw before the next key: a snapshot key that arrives
+// with an earlier key still queued saves the picture from before that key, as it should. Prints "status=N" after the viewer's own output. Sessions take turns (a lock in the
 // working directory): key presses go to the one window that has the focus.
 std::string session(const TempDir& dir, const std::string& arguments, const std::string& keys) {
     return "exec 9> viewer-keyboard.lock && flock 9 && cd '" + dir.path() +
@@ -30,7 +31,7 @@ std::string session(const TempDir& dir, const std::string& arguments, const std:
            "xdotool windowfocus --sync $wid; "
            "for k in " +
            keys +
-           "; do sleep 0.3; xdotool key $k; done; "
+           "; do sleep 1; xdotool key $k; done; "
            "wait $pid; echo \"status=$?\"; cat viewer.txt; }";
 }
 

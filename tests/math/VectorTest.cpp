@@ -1,6 +1,8 @@
 // Points, vectors, colours, rectangles and the scalar functions.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "math/ColorRGB.h"
 #include "math/Rect2D.h"
 #include "math/ScalarFunctions.h"
@@ -52,6 +54,17 @@ TEST(Vector3D, FourElementConversionsEndInOne) {
     Point3D(4, 5, 6).getDoubles(d);
     EXPECT_EQ(d[0], 4.0);
     EXPECT_EQ(d[3], 1.0);
+}
+
+TEST(Vector3D, FloatConversionSaturatesBeyondSinglePrecision) {
+    float f[4];
+    ColorRGB(1e300, -1e300, 0.5).getFloats(f);
+    EXPECT_EQ(f[0], FLT_MAX);
+    EXPECT_EQ(f[1], -FLT_MAX);
+    EXPECT_EQ(f[2], 0.5f);
+    Vector3D(-1e40, 1e40, 3).getFloats(f);
+    EXPECT_EQ(f[0], -FLT_MAX);
+    EXPECT_EQ(f[1], FLT_MAX);
 }
 
 TEST(Vector3D, NewellNormals) {

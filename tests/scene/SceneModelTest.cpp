@@ -1,0 +1,165 @@
+// The scene model without reading: defaults, their restoration, and the definition table.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "math/Random.h"
+#include "objects/Sphere.h"
+#include "scene/Scene.h"
+
+namespace {
+
+void expectDefaults(const Scene& s) {
+    EXPECT_FALSE(s.isLoaded());
+    EXPECT_TRUE(s.objects.empty());
+    EXPECT_TRUE(s.lights.empty());
+    EXPECT_TRUE(s.definitions.empty());
+    EXPECT_TRUE(s.pathSegments.empty());
+    EXPECT_EQ(s.eyePoint, Point3D(0, 0, 1));
+    EXPECT_EQ(s.viewPoint, Point3D(0, 0, 0));
+    EXPECT_EQ(s.viewAngle, 45);
+    EXPECT_EQ(s.upDirection, Vector3D(0, 1, 0));
+    EXPECT_FALSE(s.eyePointSet || s.viewPointSet || s.viewAngleSet || s.upDirectionSet);
+    EXPECT_EQ(s.background, ColorRGB(0, 0, 0.3));
+    EXPECT_EQ(s.globalAmbient, ColorRGB(0.1, 0.1, 0.1));
+    EXPECT_EQ(s.lightAttenuation.constant, 1);
+    EXPECT_EQ(s.lightAttenuation.linear, 0);
+    EXPECT_EQ(s.lightAttenuation.quadratic, 0);
+    EXPECT_EQ(s.atmosphere.nearDistance, 0);
+    EXPECT_EQ(s.atmosphere.nearScale, 1);
+    EXPECT_EQ(s.atmosphere.farDistance, 0);
+    EXPECT_EQ(s.atmosphere.farScale, 1);
+    EXPECT_EQ(s.atmosphere.colour, ColorRGB(0, 0, 0));
+    EXPECT_EQ(s.fog.start, 0);
+    EXPECT_EQ(s.fog.end, 0);
+    EXPECT_EQ(s.shadowFeelerEpsilon, 0.000001);
+    EXPECT_EQ(s.reflectivityEpsilon, 0.000001);
+    EXPECT_EQ(s.transparencyEpsilon, 0.000001);
+    EXPECT_FALSE(s.adaptedShadows);
+    EXPECT_EQ(s.minReflectivity, 0.1);
+    EXPECT_EQ(s.minTransparency, 0.1);
+    EXPECT_EQ(s.maxRecursionDepth, 5);
+    EXPECT_TRUE(s.shadowsOn);
+    EXPECT_FALSE(s.areaLightShadows);
+    EXPECT_EQ(s.lightSize, 0.05);
+    EXPECT_FALSE(s.showExtents);
+    EXPECT_FALSE(s.recordNormals);
+    EXPECT_FALSE(s.isMotionBlurOn());
+    EXPECT_EQ(s.getShutterTime(), 1.0);
+    EXPECT_EQ(s.getMotionBlurSamples(), 8);
+    EXPECT_EQ(s.mbRotateAngle, 0);
+    EXPECT_EQ(s.mbRotateAxis, Vector3D(0, 1, 0));
+    EXPECT_EQ(s.mbTranslate, Vector3D(0, 0, 0));
+    EXPECT_EQ(s.mbScale, Vector3D(1, 1, 1));
+    EXPECT_EQ(s.getRayCount(), 0u);
+    EXPECT_EQ(s.currentMaterial.diffuse, ColorRGB(0.8, 0.8, 0.8));
+    EXPECT_FALSE(s.currentMaterial.motionBlurEnabled);
+}
+
+} // namespace
+
+TEST(SceneModel, NewSceneHasTheDefaults) {
+    Scene s;
+    expectDefaults(s);
+}
+
+TEST(SceneModel, SetDefaultsRestoresEverythingButTheRayRecordingSwitch) {
+    Scene s;
+    s.loaded = true;
+    s.addObject(std::make_unique<Sphere>());
+    s.addLight(Light());
+    s.definitions.add("ball", "SPHERE ");
+    s.pathSegments.push_back(PathSegment());
+    s.eyePoint = Point3D(5, 5, 5);
+    s.eyePointSet = s.viewPointSet = s.viewAngleSet = s.upDirectionSet = true;
+    s.viewAngle = 10;
+    s.background = ColorRGB(1, 1, 1);
+    s.lightAttenuation = {3, 3, 3};
+    s.atmosphere.farScale = 0;
+    s.fog = {1, 2, ColorRGB(1, 1, 1)};
+    s.shadowFeelerEpsilon = 0.5;
+    s.maxRecursionDepth = 1;
+    s.disableShadows();
+    s.enableAreaLight();
+    s.setLightSize(1);
+    s.showExtents = true;
+    s.enableNormalRecording(0.5);
+    s.enableRayRecording(0.25);
+    s.motionBlur = true;
+    s.shutterTime = 3;
+    s.motionBlurSamples = 20;
+    s.mbTranslate = Vector3D(1, 0, 0);
+    s.currentMaterial.diffuse = ColorRGB(1, 0, 0);
+    s.currentMaterial.motionBlurEnabled = true;
+    s.rayCount = 99;
+
+    s.setDefaults();
+
+    expectDefaults(s);
+    EXPECT_TRUE(s.recordRays); // the driver sets it before every run
+}
+
+TEST(SceneModel, SetDefaultsFillsFreshNoiseTablesFrom512Draws) {
+    Scene s;
+    seedRandom(2024);
+    const RandomState before = getRandomState();
+    s.setDefaults();
+    setRandomState(before);
+    for (int i = 0; i < 256; ++i) randomUnit(); // the exchanges
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(s.solidTexture.values[i], randomUnit()) << i;
+    const RandomState after = getRandomState();
+    s.setDefaults();
+    setRandomState(after);
+    for (int i = 0; i < 256; ++i) randomUnit();
+    EXPECT_EQ(s.solidTexture.values[0], randomUnit()); // the next 512 draws
+}
+
+TEST(SceneModel, ClearMotionBlurResetsThePendingMotion) {
+    Scene s;
+    s.mbRotateAngle = 30;
+    s.mbRotateAxis = Vector3D(1, 0, 0);
+    s.mbTranslate = Vector3D(1, 2, 3);
+    s.mbScale = Vector3D(2, 2, 2);
+    s.currentMaterial.motionBlurEnabled = true;
+    s.motionBlur = true;
+    s.clearMotionBlur();
+    EXPECT_EQ(s.mbRotateAngle, 0);
+    EXPECT_EQ(s.mbRotateAxis, Vector3D(0, 1, 0));
+    EXPECT_EQ(s.mbTranslate, Vector3D(0, 0, 0));
+    EXPECT_EQ(s.mbScale, Vector3D(1, 1, 1));
+    EXPECT_FALSE(s.currentMaterial.motionBlurEnabled);
+    EXPECT_TRUE(s.isMotionBlurOn()); // the scene-wide switch is another matter
+}
+
+TEST(DefinitionTable, NamesFoldOnlyLettersAndTheLatestPairWins) {
+    DefinitionTable t;
+    EXPECT_EQ(t.find("ball"), nullptr);
+    EXPECT_EQ(t.findIndex("ball"), -1);
+    t.add("Ball", "SPHERE ");
+    t.add("box-1", "CUBE ");
+    struct Case {
+        const char* name;
+        const char* body; // nullptr when not found
+    } cases[] = {
+        {"ball", "SPHERE "}, {"BALL", "SPHERE "}, {"bAlL", "SPHERE "}, {"BOX-1", "CUBE "},
+        {"box_1", nullptr},  {"bal", nullptr},    {"balls", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string* body = t.find(c.name);
+        if (c.body) {
+            ASSERT_NE(body, nullptr) << c.name;
+            EXPECT_EQ(*body, c.body) << c.name;
+        } else {
+            EXPECT_EQ(body, nullptr) << c.name;
+        }
+    }
+    t.add("BALL", "TORUS 1 2 "); // as INCLUDE adds, without a check
+    EXPECT_EQ(*t.find("ball"), "TORUS 1 2 ");
+    EXPECT_EQ(t.findIndex("ball"), 2);
+    EXPECT_EQ(t.bodyAt(0), "SPHERE "); // earlier positions stay
+    ASSERT_EQ(t.all().size(), 3u);
+    EXPECT_EQ(t.all()[0].first, "Ball");
+    t.clear();
+    EXPECT_TRUE(t.empty());
+    EXPECT_FALSE(t.contains("ball"));
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Writes the small 24-bit BMP that the example scenes use as an image texture: a tile of
+warm and cool quarter circles on a cream ground, so repetitions and orientation are easy to see.
+
+Usage: tools/make_scene_texture.py [output file, default scenes/tile.bmp]
+"""
+import math
+import struct
+import sys
+
+SIZE = 64
+
+
+def colour(x, y):
+    """The pixel at column x and row y (row 0 at the bottom, as BMP files store it)."""
+    u, v = (x + 0.5) / SIZE, (y + 0.5) / SIZE
+    cream = (240, 226, 190)
+    # Quarter circles around two opposite corners.
+    if math.hypot(u, v) < 0.5:
+        return (200, 70, 40) if int(math.hypot(u, v) * 10) % 2 == 0 else (230, 140, 50)
+    if math.hypot(1 - u, 1 - v) < 0.5:
+        return (40, 90, 170) if int(math.hypot(1 - u, 1 - v) * 10) % 2 == 0 else (80, 160, 200)
+    # A dark marker in the top left corner shows which way up the image lies.
+    if u < 0.2 and v > 0.8:
+        return (30, 30, 30)
+    return cream
+
+
+def bmp():
+    row_bytes = (3 * SIZE + 3) // 4 * 4
+    data = b""
+    for y in range(SIZE):
+        row = b"".join(bytes(reversed(colour(x, y))) for x in range(SIZE))  # stored as B, G, R
+        data += row + b"\0" * (row_bytes - 3 * SIZE)
+    header = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return header + info + data
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "scenes/tile.bmp"
+    with open(out, "wb") as f:
+        f.write(bmp())
+
+
+if __name__ == "__main__":
+    main()
