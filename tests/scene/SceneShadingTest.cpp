@@ -429,6 +429,38 @@ TEST(SceneShading, DepthOneTracesNothingSecondary) {
     EXPECT_EQ(scene.getRayCount(), 3u) << "one reflected and one transmitted ray";
 }
 
+TEST(SceneShading, ReplacingTextureIsShownUnlit) {
+    struct Case {
+        bool modulates;
+        double transparency;
+        bool retainAmbient;
+        ColorRGB expected;
+        std::uint64_t rays;
+    } cases[] = {
+        {false, 0, false, {0.2, 0.4, 0.6}, 1},
+        {false, 0.5, false, {0.1, 0.2, 0.3}, 1},
+        {false, 0.5, true, {0.2, 0.4, 0.6}, 1},
+        // Modulating: ambient 0.1 * 0.5 * I plus diffuse 1 * I under a light on the axis.
+        {true, 0, false, {0.2 * 1.05, 0.4 * 1.05, 0.6 * 1.05}, 2},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.maxRecursionDepth = 1;
+        Material m = blank();
+        m.ambient = ColorRGB(0.5, 0.5, 0.5);
+        m.diffuse = WHITE;
+        m.transparency = c.transparency;
+        m.retainAmbientColor = c.retainAmbient;
+        m.proceduralTextureType = 2; // a radial gradient of one colour
+        for (int i = 0; i < 6; ++i) m.proceduralTextureParams[i] = 0.2 * (i % 3 + 1);
+        m.textureModulates = c.modulates;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addLight(pointLight(Point3D(0, 0, 4), WHITE));
+        expectColour(scene.shade(downOntoTop()), c.expected);
+        EXPECT_EQ(scene.getRayCount(), c.rays) << "no feelers for an unlit surface";
+    }
+}
+
 TEST(SceneShading, LightAttenuation) {
     struct Case {
         double constant, linear, quadratic, distance, factor;
