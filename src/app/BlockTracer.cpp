@@ -245,6 +245,8 @@ void BlockTracer::traceInParallel(
     std::mutex mutex;
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
+    // The block the delivering thread waits for: only its completion wakes that thread.
+    std::size_t awaited = count;
 
     std::vector<std::function<void()>> jobs;
     for (Scene* sc : plan.scenes)
@@ -255,12 +257,14 @@ void BlockTracer::traceInParallel(
                 if (k >= count) break;
                 seedRandom(blockSeed(plan.seed, k));
                 const ColorRGB c = trace(k, *sc, rays);
+                bool wake;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     colours[k] = c;
                     done[k] = 1;
+                    wake = k == awaited;
                 }
-                finished.notify_one();
+                if (wake) finished.notify_one();
             }
         });
 
@@ -280,15 +284,23 @@ void BlockTracer::traceInParallel(
         setRandomState(own);
     }
 
-    // Results are taken in block order, whatever order the workers finish in.
-    for (std::size_t k = 0; k < count; ++k) {
-        ColorRGB c;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return done[k] != 0; });
-            c = colours[k];
+    // Results are taken in block order, whatever order the workers finish in. Waking for
+    // every block would cost the workers as much as their tracing: this thread sleeps until a
+    // batch is done, then takes the batch's blocks (waiting for any straggler).
+    constexpr std::size_t BATCH = 64;
+    for (std::size_t k = 0; k < count;) {
+        const std::size_t last = std::min(count - 1, k + BATCH - 1);
+        for (bool waitForLast = true; k <= last; waitForLast = false) {
+            ColorRGB c;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                awaited = waitForLast ? last : k;
+                finished.wait(lock, [&] { return done[awaited] != 0; });
+                if (waitForLast) continue;
+                c = colours[k];
+            }
+            deliver(k++, c);
         }
-        deliver(k, c);
     }
     for (pthread_t t : threads) pthread_join(t, nullptr);
 
