@@ -232,6 +232,25 @@ TEST(SceneShading, SpotCone) {
     }
 }
 
+TEST(SceneShading, SpotAimedStraightAtThePointLightsIt) {
+    // Along the diagonal the two unit vectors' product rounds to just above 1, whose arc
+    // cosine does not exist; the point is on the axis, so it is lit.
+    Scene scene;
+    Material m = blank();
+    m.diffuse = WHITE;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    Light spot = pointLight(Point3D(2, 2, 3), WHITE);
+    spot.isSpot = true;
+    spot.spotDirection = Vector3D(-1, -1, -1);
+    spot.spotCutoff = 10;
+    scene.addLight(spot);
+    Vector3D ln(-2, -2, -2), d(-1, -1, -1);
+    ln.normalize();
+    d.normalize();
+    ASSERT_GT(d.dot(ln), 1.0) << "the case this test is about";
+    EXPECT_NEAR(scene.shade(downOntoTop()).r, 1 / std::sqrt(3.0), 1e-12);
+}
+
 TEST(SceneShading, PointBehindAWideSpotIsUnlit) {
     // Cutoff 150 degrees: the cone reaches behind the spot, where the cosine is negative.
     Scene scene;
