@@ -108,6 +108,10 @@ TEST(SceneShading, WithoutObjectsTheBackgroundAndOneRay) {
     reflected.isReflected = true;
     EXPECT_EQ(scene.shade(reflected), BLACK);
     EXPECT_EQ(scene.getRayCount(), 2u);
+    // A long render passes 2^32 rays.
+    scene.rayCount = 0xffffffffu;
+    scene.shade(reflected);
+    EXPECT_EQ(scene.getRayCount(), 0x100000000u);
 }
 
 TEST(SceneShading, MirrorFacingEmptySpaceIsBlack) {
