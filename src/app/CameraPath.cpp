@@ -1,6 +1,7 @@
 // Camera path files and the eye's walk along them.
 #include "app/CameraPath.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "app/Camera.h"
@@ -21,7 +22,11 @@ void CameraPath::load(const std::string& fileName) {
     for (long long i = 0; i < stated; ++i) {
         double x, y, z;
         if (!(in >> x >> y >> z)) break;
-        points.emplace_back(x, y, z);
+        const Point3D p(x, y, z);
+        // A segment whose length overflows would put NaN into the eye, or never be walked to
+        // its end: the path ends before it.
+        if (!points.empty() && !std::isfinite((p - points.back()).length())) break;
+        points.push_back(p);
     }
     if (points.size() < 2) points.clear();
 }

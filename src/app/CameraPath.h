@@ -13,6 +13,7 @@ public:
     // The file holds a count, then that many points "x y z". A count below 2, a missing file or
     // fewer than 2 readable points leave no path. Points beyond those in the file are not
     // expected: what the file holds is read, and memory follows the points read, not the count.
+    // The path also ends before a segment too long for its length to be a finite double.
     void load(const std::string& fileName);
     void clear();
 

@@ -3,6 +3,10 @@
 
 #include "util/NumberText.h"
 
+namespace {
+constexpr int largestBlockSize = 1 << 29;
+} // namespace
+
 SceneViewerApp::SceneViewerApp(const std::string& fileName) : sceneFileName(fileName) {}
 
 SceneViewerApp::~SceneViewerApp() = default;
@@ -49,7 +53,9 @@ void SceneViewerApp::keyboard(unsigned char key, int x, int y) {
     TOpenGLApp::keyboard(key, x, y);
     switch (key) {
     case '+':
-        blockSize *= 2;
+        // A run works with 2 * blockSize plus the window size: doubling stops well before int
+        // overflows, far beyond any window.
+        if (blockSize <= largestBlockSize / 2) blockSize *= 2;
         break;
     case '-':
         blockSize /= 2;

@@ -35,6 +35,10 @@ TEST(CameraPath, WhatAFileGives) {
         {"last triple incomplete", "3\n0 0 0\n1 1 1\n2 2\n", 2},
         {"huge count", "2000000000\n0 0 0\n1 0 0\n", 2},
         {"more points than counted", "2\n0 0 0\n1 0 0\n2 0 0\n", 2},
+        // Segments too long to measure in doubles end the path where they start.
+        {"first segment overflows", "3\n-1e308 0 0\n1e308 0 0\n5 5 5\n", 0},
+        {"later segment overflows", "4\n0 0 0\n1e150 0 0\n1e200 0 0\n0 0 0\n", 2},
+        {"length overflows, difference does not", "2\n0 0 0\n1e200 0 0\n", 0},
     };
     TempDir dir;
     for (const Case& k : cases) {
@@ -105,6 +109,20 @@ TEST(CameraPath, APathOfOnePlaceDoesNotMoveTheCamera) {
     Camera c = startCamera();
     EXPECT_FALSE(path.follow(c, 1));
     EXPECT_EQ(c.eye, Point3D(0, 2, 3));
+}
+
+TEST(CameraPath, AHugeButMeasurableWalkStaysFiniteAndEnds) {
+    TempDir dir;
+    CameraPath path;
+    path.load(dir.write("path.txt", "3\n0 0 0\n-1e150 0 0\n1e200 0 0\n"));
+    Camera c = startCamera();
+    int steps = 0;
+    while (path.follow(c, 4e149)) {
+        ASSERT_TRUE(std::isfinite(c.eye.x) && std::isfinite(c.eye.y) && std::isfinite(c.eye.z))
+            << "step " << steps;
+        ASSERT_LT(++steps, 100);
+    }
+    EXPECT_EQ(steps, 3); // three steps along the one segment that can be measured
 }
 
 TEST(CameraPath, LoadingStartsAgain) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "app/JitterTable.h"
 
@@ -51,6 +54,32 @@ TEST(JitterTable, ReferenceRows) {
         EXPECT_DOUBLE_EQ(t.jitterX(r.index), r.x) << r.count << "/" << r.index;
         EXPECT_DOUBLE_EQ(t.jitterY(r.index), r.y) << r.count << "/" << r.index;
     }
+}
+
+TEST(JitterTable, EveryOffsetIsThePublishedOne) {
+    // The reference file: lines "table N", each followed by its N offsets "x y".
+    std::ifstream in("tests/data/app/jitter-tables.txt");
+    ASSERT_TRUE(in) << "reference tables missing";
+    std::string line;
+    int tables = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream header(line);
+        std::string word;
+        int count = 0;
+        ASSERT_TRUE(header >> word >> count && word == "table") << line;
+        const JitterTable t(count);
+        ASSERT_EQ(t.size(), count);
+        for (int i = 0; i < count; ++i) {
+            double x = 0, y = 0;
+            ASSERT_TRUE(in >> x >> y) << "table " << count << " row " << i;
+            EXPECT_DOUBLE_EQ(t.jitterX(i), x) << "table " << count << " row " << i;
+            EXPECT_DOUBLE_EQ(t.jitterY(i), y) << "table " << count << " row " << i;
+        }
+        std::getline(in, line); // the end of the last row
+        ++tables;
+    }
+    EXPECT_EQ(tables, 7);
 }
 
 TEST(JitterTable, OtherCountsGiveEmptyTables) {

@@ -4,6 +4,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -375,6 +376,24 @@ TEST_F(Drawing, EyeTextOfTheViewer) {
     EXPECT_GT(yellow, 50);
 }
 
+TEST_F(Drawing, ViewerDisplayLightsTheSceneAndClearsToItsBackground) {
+    Light light;
+    light.position = {0, 5, 5};
+    light.colour = WHITE;
+    app.scene.addLight(light);
+    app.scene.background = ColorRGB(0.2, 0.4, 0.6);
+    glDisable(GL_LIGHT0);
+    app.display();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    const Pixels p = readBack(320, 240);
+    for (const auto& [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}}) {
+        EXPECT_NEAR(p.at(x, y)[0], 51, 1) << x << "," << y;
+        EXPECT_NEAR(p.at(x, y)[1], 102, 1) << x << "," << y;
+        EXPECT_NEAR(p.at(x, y)[2], 153, 1) << x << "," << y;
+    }
+}
+
 // --- a camera key seen in the picture ---
 
 TEST_F(Drawing, YawKeyMovesThePictureSideways) {
@@ -430,6 +449,85 @@ TEST_F(Drawing, MaterialPresetsGoThroughSetMaterial) {
     expectFloats(material(GL_BACK, GL_DIFFUSE), {0.7516f, 0.6065f, 0.2265f, 1});
     EXPECT_FLOAT_EQ(material(GL_FRONT, GL_SHININESS)[0], 51.2f);
     expectFloats(material(GL_FRONT, GL_EMISSION), {0, 0, 0, 1});
+}
+
+TEST_F(Drawing, EveryMaterialPresetHasItsValues) {
+    struct Case {
+        const char* name;
+        std::function<void(GlTestApp&)> preset;
+        std::array<float, 3> ambient, diffuse, specular;
+        float shininess;
+    };
+    const Case cases[] = {
+        {"blackPlastic",
+         [](GlTestApp& a) { a.setMaterialBlackPlastic(); },
+         {0, 0, 0},
+         {0.0001f, 0.0001f, 0.0001f},
+         {0.5f, 0.5f, 0.5f},
+         32},
+        {"brass",
+         [](GlTestApp& a) { a.setMaterialBrass(); },
+         {0.3294f, 0.2235f, 0.0275f},
+         {0.7804f, 0.5686f, 0.1137f},
+         {0.9922f, 0.9412f, 0.8078f},
+         27.9f},
+        {"bronze",
+         [](GlTestApp& a) { a.setMaterialBronze(); },
+         {0.2125f, 0.1275f, 0.054f},
+         {0.714f, 0.4284f, 0.1814f},
+         {0.3935f, 0.2179f, 0.1667f},
+         25.6f},
+        {"chrome",
+         [](GlTestApp& a) { a.setMaterialChrome(); },
+         {0.25f, 0.25f, 0.25f},
+         {0.4f, 0.4f, 0.4f},
+         {0.7746f, 0.7746f, 0.7746f},
+         76.8f},
+        {"copper",
+         [](GlTestApp& a) { a.setMaterialCopper(); },
+         {0.1913f, 0.0735f, 0.0225f},
+         {0.7038f, 0.2705f, 0.0828f},
+         {0.2568f, 0.1376f, 0.086f},
+         12.8f},
+        {"gold",
+         [](GlTestApp& a) { a.setMaterialGold(); },
+         {0.2473f, 0.1995f, 0.0745f},
+         {0.7516f, 0.6065f, 0.2265f},
+         {0.6283f, 0.5556f, 0.3661f},
+         51.2f},
+        {"pewter",
+         [](GlTestApp& a) { a.setMaterialPewter(); },
+         {0.1059f, 0.0588f, 0.1137f},
+         {0.4275f, 0.4706f, 0.5412f},
+         {0.3333f, 0.3333f, 0.5216f},
+         9.8f},
+        {"silver",
+         [](GlTestApp& a) { a.setMaterialSilver(); },
+         {0.1923f, 0.1923f, 0.1923f},
+         {0.5075f, 0.5075f, 0.5075f},
+         {0.5083f, 0.5083f, 0.5083f},
+         51.2f},
+        {"polishedSilver",
+         [](GlTestApp& a) { a.setMaterialPolishedSilver(); },
+         {0.2313f, 0.2313f, 0.2313f},
+         {0.2775f, 0.2775f, 0.2775f},
+         {0.774f, 0.774f, 0.774f},
+         89.6f},
+    };
+    const auto rgb1 = [](const std::array<float, 3>& c) {
+        return std::array<float, 4>{c[0], c[1], c[2], 1};
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        app.setMaterial(WHITE, WHITE, WHITE, 1);
+        k.preset(app);
+        for (GLenum face : {GL_FRONT, GL_BACK}) {
+            expectFloats(material(face, GL_AMBIENT), rgb1(k.ambient));
+            expectFloats(material(face, GL_DIFFUSE), rgb1(k.diffuse));
+            expectFloats(material(face, GL_SPECULAR), rgb1(k.specular));
+            EXPECT_FLOAT_EQ(material(face, GL_SHININESS)[0], k.shininess);
+        }
+    }
 }
 
 TEST_F(Drawing, ColourAndEmission) {
@@ -699,6 +797,130 @@ TEST_F(Drawing, AxesEndWithTheBlueArrowsMaterial) {
     expectFloats(material(GL_FRONT, GL_DIFFUSE), {0, 0, 1, 1});
     expectFloats(material(GL_FRONT, GL_SPECULAR), {0, 0, 0, 1});
     EXPECT_FLOAT_EQ(material(GL_FRONT, GL_SHININESS)[0], 0);
+}
+
+// The vertices of the polygons a drawing produces, in world coordinates, with their lit colours:
+// drawn in the orthographic box left l ... right r, bottom b ... top t, z from -10 to 10, with an
+// identity model-view matrix, and mapped back from OpenGL's feedback of window coordinates.
+struct WorldVertex {
+    double p[3];
+    float r, g, b;
+};
+
+std::vector<WorldVertex> polygonVerticesOf(GlTestApp& app, double l, double t, double r, double b,
+                                           const std::function<void()>& draw) {
+    app.setParallel(l, t, r, b, -10, 10);
+    app.loadModelIdentity();
+    glDisable(GL_CULL_FACE);
+    static std::vector<GLfloat> buffer(1 << 23);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint n = glRenderMode(GL_RENDER);
+    EXPECT_GE(n, 0) << "feedback buffer too small";
+    std::vector<WorldVertex> vertices;
+    for (GLint i = 0; i < n;) {
+        const GLint token = GLint(buffer[i++]);
+        if (token != GL_POLYGON_TOKEN) {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+        const GLint count = GLint(buffer[i++]);
+        for (GLint v = 0; v < count; ++v, i += 7) {
+            const GLfloat* f = &buffer[i];
+            // Window x, y over 320 x 240 pixels; depth (1 - z / 10) / 2 for this box.
+            vertices.push_back(
+                {{l + f[0] / 320 * (r - l), b + f[1] / 240 * (t - b), 10 * (1 - 2 * double(f[2]))},
+                 f[3],
+                 f[4],
+                 f[5]});
+        }
+    }
+    return vertices;
+}
+
+TEST_F(Drawing, SolidShapesHaveTheirSizes) {
+    struct Case {
+        const char* name;
+        std::function<void(GlTestApp&)> draw;
+        std::array<double, 3> low, high;
+        double topRadius; // the largest distance from the z axis at z = 1; negative: not checked
+    };
+    const Case cases[] = {
+        {"cube", [](GlTestApp& a) { a.drawCube(); }, {-1, -1, -1}, {1, 1, 1}, -1},
+        {"sphere", [](GlTestApp& a) { a.drawSphere(); }, {-1, -1, -1}, {1, 1, 1}, -1},
+        {"cone", [](GlTestApp& a) { a.drawCone(); }, {-1, -1, 0}, {1, 1, 1}, 0},
+        {"cylinder", [](GlTestApp& a) { a.drawCylinder(); }, {-1, -1, 0}, {1, 1, 1}, 1},
+        {"taperedCylinder",
+         [](GlTestApp& a) { a.drawTaperedCylinder(0.3); },
+         {-1, -1, 0},
+         {1, 1, 1},
+         0.3},
+        {"torus", [](GlTestApp& a) { a.drawTorus(0.2, 0.8); }, {-1, -1, -0.2}, {1, 1, 0.2}, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto vertices = polygonVerticesOf(app, -2, 2, 2, -2, [&] { k.draw(app); });
+        ASSERT_GT(vertices.size(), 3u);
+        std::array<double, 3> low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
+        double topRadius = 0;
+        for (const WorldVertex& v : vertices) {
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], v.p[a]);
+                high[a] = std::max(high[a], v.p[a]);
+            }
+            if (v.p[2] > 1 - 1e-4) topRadius = std::max(topRadius, std::hypot(v.p[0], v.p[1]));
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(low[a], k.low[a], 1e-4) << "axis " << a;
+            EXPECT_NEAR(high[a], k.high[a], 1e-4) << "axis " << a;
+        }
+        if (k.topRadius >= 0) {
+            EXPECT_NEAR(topRadius, k.topRadius, 1e-4);
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(Drawing, AxesArrowsHaveTheirColoursDirectionsAndWidths) {
+    // Lit by a white global ambient light alone, each arrow shows its material's ambient colour.
+    glEnable(GL_LIGHTING);
+    for (int i = 0; i < 8; ++i) glDisable(GLenum(GL_LIGHT0 + i));
+    app.setGlobalAmbient(WHITE);
+    const double L = 1.2, r = 0.02;
+    const auto vertices = polygonVerticesOf(app, -1, 2, 3, -1, [&] { app.drawAxes(L, r); });
+    struct Case {
+        const char* name;
+        ColorRGB colour;
+        int axis;
+    };
+    const Case cases[] = {{"x", RED, 0}, {"y", GREEN, 1}, {"z", BLUE, 2}};
+    std::size_t seen = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::array<double, 3> low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
+        std::size_t count = 0;
+        for (const WorldVertex& v : vertices) {
+            if (std::abs(v.r - k.colour.r) > 0.01 || std::abs(v.g - k.colour.g) > 0.01 ||
+                std::abs(v.b - k.colour.b) > 0.01)
+                continue;
+            ++count;
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], v.p[a]);
+                high[a] = std::max(high[a], v.p[a]);
+            }
+        }
+        ASSERT_GT(count, 0u);
+        seen += count;
+        // The shaft from -L/6 to 5L/6 along the axis, the head from there to 7L/6; across the
+        // axis the head's base, of radius 2r, is the widest part.
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(low[a], a == k.axis ? -L / 6 : -2 * r, 1e-4) << "axis " << a;
+            EXPECT_NEAR(high[a], a == k.axis ? 7 * L / 6 : 2 * r, 1e-4) << "axis " << a;
+        }
+    }
+    EXPECT_EQ(seen, vertices.size()); // nothing in any other colour
+    glMatrixMode(GL_MODELVIEW);
 }
 
 TEST_F(Drawing, AxesReachFromMinusASixthToSevenSixths) {

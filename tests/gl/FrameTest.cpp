@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <string>
 
 #include "gl/GlTestApp.h"
+#include "image/RGBApixmap.h"
 #include "math/ScalarFunctions.h"
 #include "support/TestSupport.h"
 
@@ -93,6 +97,69 @@ TEST_F(Frame, InitWindowOpensTheRequestedWindow) {
     EXPECT_EQ(vp[1], 0);
     EXPECT_EQ(vp[2], 320);
     EXPECT_EQ(vp[3], 240);
+}
+
+struct WindowCase {
+    const char* name;
+    int width, height;
+    bool doubleBuffered, depthBuffered;
+};
+
+// Opens a second window with initWindow and reports on standard error what differs from the
+// request; the number of differences.
+int differencesOfASecondWindow(GlTestApp& app, const WindowCase& k, const std::string& snapshot) {
+    int differences = 0;
+    const auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) std::cerr << k.name << ": " << what << std::endl;
+        differences += !ok;
+    };
+    app.initWindow(0, 0, k.width, k.height, "second window", k.doubleBuffered, k.depthBuffered);
+    // GLUT wants a display callback for every window it shows.
+    app.setDisplayFunc([] { glTestApp().renderFrame(); });
+    app.setReshapeFunc([](int width, int height) { glTestApp().reshape(width, height); });
+    processGlutEvents();
+    const int w = k.width == -1 ? glutGet(GLUT_SCREEN_WIDTH) - 7 : k.width;
+    const int h = k.height == -1 ? glutGet(GLUT_SCREEN_HEIGHT) - 60 : k.height;
+    expect(app.getWindowWidth() == w && app.getWindowHeight() == h, "the frame's size");
+    expect(glutGet(GLUT_WINDOW_WIDTH) == w && glutGet(GLUT_WINDOW_HEIGHT) == h, "window size");
+    expect(app.title == "second window", "title");
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    expect(vp[0] == 0 && vp[1] == 0 && vp[2] == w && vp[3] == h, "viewport");
+    expect(app.getWorldWindow() == Rect2D(0, h, w, 0), "world window");
+    GLboolean doubleBuffer = GL_FALSE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
+    expect(bool(doubleBuffer) == k.doubleBuffered, "double buffering");
+    expect(bool(glIsEnabled(GL_DEPTH_TEST)) == k.depthBuffered, "depth test");
+    expect(bool(glIsEnabled(GL_NORMALIZE)) == k.depthBuffered, "normalisation of normals");
+    expect(glInteger(GL_ACCUM_RED_BITS) > 0, "accumulation buffer");
+    // A presented frame is what the window shows, and what a snapshot saves.
+    app.scene.background = ColorRGB(0.2, 0.6, 0.4);
+    app.renderFrame();
+    app.saveSnapshot(snapshot);
+    RGBApixmap pixmap;
+    const bool loaded = pixmap.loadFromBMPFile(snapshot);
+    expect(loaded && pixmap.getNumCols() == w && pixmap.getNumRows() == h, "snapshot size");
+    if (loaded && w > 0 && h > 0) {
+        const RGBA p = pixmap.getPixel(w / 2, h / 2);
+        expect(std::abs(p.r - 51) <= 1 && std::abs(p.g - 153) <= 1 && std::abs(p.b - 102) <= 1,
+               "snapshot colour");
+    }
+    return differences;
+}
+
+TEST_F(Frame, InitWindowOpensTheWindowItIsAskedFor) {
+    const WindowCase cases[] = {
+        {"screen size less the borders", -1, -1, true, true},
+        {"single-buffered without depth", 200, 100, false, false},
+    };
+    testsupport::TempDir dir;
+    for (const WindowCase& k : cases) {
+        // In a child process: this process keeps its one window.
+        EXPECT_EXIT(std::exit(differencesOfASecondWindow(app, k, dir.path() + "/window.bmp")),
+                    testing::ExitedWithCode(0), "")
+            << k.name;
+    }
 }
 
 TEST_F(Frame, StepsAndModesAfterInit) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "gl/GlTestApp.h"
@@ -360,6 +361,44 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewerKey, testing::ValuesIn(viewerKeys),
                          [](const testing::TestParamInfo<ViewerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(Keys, PlusStopsDoublingBeforeTheBlockSizeOverflows) {
+    // Thirty doublings of 8 would leave the range of int.
+    int previous = app.blockSize;
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(press('+'));
+        ASSERT_GE(app.blockSize, previous) << "press " << i + 1;
+        previous = app.blockSize;
+    }
+    // Still far beyond any window, and the block arithmetic of a run has room for it.
+    EXPECT_GE(app.blockSize, 1 << 20);
+    EXPECT_LE(2LL * app.blockSize + 1 + 100000, std::numeric_limits<int>::max());
+    const int largest = app.blockSize;
+    EXPECT_TRUE(press('-'));
+    EXPECT_EQ(app.blockSize, largest / 2);
+}
+
+TEST_F(Keys, ROffAndIOffPutTheSceneLightsBackIntoOpenGL) {
+    Light light;
+    light.position = {1, 2, 3};
+    light.colour = ColorRGB(0.25, 0.5, 0.75);
+    app.scene.addLight(light);
+    struct Case {
+        unsigned char key;
+        bool applies;
+    };
+    const Case cases[] = {{'r', true}, {'i', true}, {'R', false}, {'I', false}, {'d', false}};
+    for (const Case& k : cases) {
+        glDisable(GL_LIGHT0);
+        const float dark[4] = {0.1f, 0.1f, 0.1f, 1};
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, dark);
+        EXPECT_TRUE(press(k.key));
+        float diffuse[4] = {};
+        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        EXPECT_EQ(bool(glIsEnabled(GL_LIGHT0)), k.applies) << k.key;
+        EXPECT_FLOAT_EQ(diffuse[1], k.applies ? 0.5f : 0.1f) << k.key;
+    }
+}
 
 TEST_F(Keys, ViewerOptionsAfterInit) {
     EXPECT_EQ(app.sceneFileName, GlTestApp::SCENE_FILE);

@@ -83,6 +83,24 @@ TEST_F(Snapshot, KeysNumberTheFilesFromZero) {
     EXPECT_FALSE(std::filesystem::exists("snapshot3.bmp"));
 }
 
+TEST_F(Snapshot, TheCounterIsWrittenAsADefaultFormattedNumber) {
+    app.renderFrame();
+    struct Case {
+        int count;
+        const char* name;
+    };
+    const Case cases[] = {{41, "snapshot41.bmp"},
+                          {999999, "snapshot999999.bmp"},
+                          {1000000, "snapshot1e+06.bmp"},
+                          {1234567, "snapshot1.23457e+06.bmp"}};
+    for (const Case& k : cases) {
+        app.snapshotCount = k.count;
+        app.keyboard('t', 0, 0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(k.name)) << k.name;
+        EXPECT_EQ(app.snapshotCount, k.count + 1);
+    }
+}
+
 TEST_F(Snapshot, AnUnwritableFileIsReportedAndStillCounted) {
     app.renderFrame();
     std::filesystem::create_directory("snapshot0.bmp"); // a directory cannot be written as a file

@@ -14,10 +14,12 @@ using testsupport::runCommand;
 using testsupport::TempDir;
 
 // Starts the viewer in dir with the arguments, waits for its window, types the keys into it
-// (xdotool key syntax, one press per word, with a pause between) and waits for the viewer to
-// end. The pause must let the viewer redraw before the next key: a snapshot key that arrives
-// with an earlier key still queued saves the picture from before that key, as it should. Prints "status=N" after the viewer's own output. Sessions take turns (a lock in the
-// working directory): key presses go to the one window that has the focus.
+// (xdotool key syntax, one press per word) and waits for the viewer to end. Prints "status=N"
+// after the viewer's own output. A busy viewer handles keys that queued up during a slow frame
+// together, and a snapshot then saves the picture from before them, as it should; so after each
+// T the session waits until its file exists, and the tests read the second snapshot after a
+// key, which is taken after that key's frame. Sessions take turns (a lock in the working
+// directory): key presses go to the one window that has the focus.
 std::string session(const TempDir& dir, const std::string& arguments, const std::string& keys) {
     return "exec 9> viewer-keyboard.lock && flock 9 && cd '" + dir.path() +
            "' && { '" SDLVIEW_BIN "' " + arguments +
@@ -28,10 +30,12 @@ std::string session(const TempDir& dir, const std::string& arguments, const std:
            "2>/dev/null | head -n 1); "
            "[ -n \"$wid\" ] && break; sleep 0.2; done; "
            "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi; "
-           "xdotool windowfocus --sync $wid; "
+           "xdotool windowfocus --sync $wid; n=0; "
            "for k in " +
            keys +
-           "; do sleep 1; xdotool key $k; done; "
+           "; do sleep 0.5; xdotool key $k; "
+           "if [ $k = T ]; then i=0; while [ ! -s snapshot$n.bmp ] && [ $i -lt 600 ]; do "
+           "sleep 0.1; i=$((i+1)); done; n=$((n+1)); fi; done; "
            "wait $pid; echo \"status=$?\"; cat viewer.txt; }";
 }
 
@@ -75,10 +79,10 @@ std::vector<std::pair<int, int>> yellowPixels(const std::string& bmp) {
 TEST(ViewerEndToEnd, ACameraKeyChangesWhatTheWindowShows) {
     // The eye text (K) makes the camera visible even in an empty scene; F2 moves the eye.
     TempDir dir;
-    const auto result = runCommand(session(dir, "", "K T F2 T Escape"), 120);
+    const auto result = runCommand(session(dir, "", "T K T T F2 T T Escape"), 180);
     ASSERT_NE(result.output.find("status=0"), std::string::npos) << result.output;
-    const auto before = yellowPixels(dir.path() + "/snapshot0.bmp");
-    const auto after = yellowPixels(dir.path() + "/snapshot1.bmp");
+    const auto before = yellowPixels(dir.path() + "/snapshot2.bmp");
+    const auto after = yellowPixels(dir.path() + "/snapshot4.bmp");
     EXPECT_GT(before.size(), 50u);
     EXPECT_GT(after.size(), before.size()); // "eye = (0.1,2,3)" is two characters longer
     EXPECT_NE(before, after);

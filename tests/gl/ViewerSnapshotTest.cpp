@@ -12,7 +12,9 @@ using testsupport::runCommand;
 using testsupport::TempDir;
 
 // Starts the viewer on scene.sdl in dir, waits for its window, presses the keys into it (one
-// xdotool key name per word) and waits for the viewer to end. The session has an X server of
+// xdotool key name per word) and waits for the viewer to end. After each T it waits for the
+// snapshot file: a T that arrives before the first frame is drawn saves an empty picture, so
+// the test reads the second snapshot. The session has an X server of
 // its own: keys typed into a shared server could reach another test's window.
 std::string session(const TempDir& dir, const std::string& keys) {
     dir.write(
@@ -25,10 +27,15 @@ std::string session(const TempDir& dir, const std::string& keys) {
             " head -n 1)\n"
             "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi\n"
             "xdotool windowfocus --sync $wid\n"
-            "sleep 1.5\n"
+            "n=0\n"
             "for k in " +
             keys +
-            "; do xdotool key $k; sleep 1; done\n"
+            "; do sleep 0.5; xdotool key $k\n"
+            "  if [ $k = T ]; then i=0\n"
+            "    while [ ! -s snapshot$n.bmp ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+            "    n=$((n+1))\n"
+            "  fi\n"
+            "done\n"
             "wait $pid\n"
             "echo \"status=$?\"\n"
             "cat viewer.txt\n");
@@ -44,14 +51,14 @@ TEST(ViewerSnapshot, RedSphereInFrontOfAGreenBackground) {
                            "EYEPOINT 0 0 4 VIEWPOINT 0 0 0\n"
                            "AMBIENT 0 0 0 DIFFUSE 0 0 0 EMISSIVE 1 0 0\n"
                            "SPHERE\n");
-    const auto result = runCommand(session(dir, "T Escape"), 120);
+    const auto result = runCommand(session(dir, "T T Escape"), 180);
     ASSERT_NE(result.output.find("status=0"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("  -> 1 geometric objects loaded for [scene.sdl]."),
               std::string::npos)
         << result.output;
 
     RGBApixmap snapshot;
-    ASSERT_TRUE(snapshot.loadFromBMPFile(dir.path() + "/snapshot0.bmp")) << result.output;
+    ASSERT_TRUE(snapshot.loadFromBMPFile(dir.path() + "/snapshot1.bmp")) << result.output;
     ASSERT_EQ(snapshot.getNumCols(), 320);
     ASSERT_EQ(snapshot.getNumRows(), 240);
     const RGBA centre = snapshot.getPixel(160, 120);
