@@ -22,7 +22,6 @@
 #include "render/RenderSettings.h"
 #include "scene/Scene.h"
 
-
 int runBatchRender(int argc, const char* const* argv) {
     RenderSettings settings;
     switch (parseRenderCommandLine(argc, argv, settings, std::cout, std::cerr)) {
