@@ -62,6 +62,10 @@ AffineMatrix rotationMatrix(double angle, const Vector3D& axis) {
     return r;
 }
 
+bool hasDirection(const Vector3D& axis) {
+    return normalized(axis).length() > 0.5;
+}
+
 AffineMatrix scalingMatrix(double sx, double sy, double sz) {
     AffineMatrix r;
     r.m[0] = sx, r.m[5] = sy, r.m[10] = sz;

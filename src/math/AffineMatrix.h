@@ -21,6 +21,10 @@ public:
 
 // Rotation by an angle in degrees about an axis through the origin, as OpenGL builds it.
 AffineMatrix rotationMatrix(double angle, const Vector3D& axis);
+// False for an axis without direction (zero, or too small to normalise). rotationMatrix then
+// gives cos(angle) times the identity, and the matrix of the opposite angle is no inverse of
+// it, so rotations about such an axis are left out wherever an exact inverse is kept.
+bool hasDirection(const Vector3D& axis);
 AffineMatrix scalingMatrix(double sx, double sy, double sz);
 AffineMatrix translationMatrix(const Vector3D& t);
 

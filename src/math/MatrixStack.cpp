@@ -10,7 +10,7 @@ void MatrixStack::setIdentity() {
 }
 
 void MatrixStack::rotate(double angle, const Vector3D& axis) {
-    if (nodes.empty()) return;
+    if (nodes.empty() || !hasDirection(axis)) return;
     nodes.back().matrix.postMultiply(rotationMatrix(angle, axis));
     nodes.back().inverse.preMultiply(rotationMatrix(-angle, axis));
 }

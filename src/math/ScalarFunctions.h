@@ -25,7 +25,12 @@ inline double cubeRoot(double x) {
     return 0.0;
 }
 
-inline double frac(double x) { return x - std::floor(x); }
+// x - floor(x) rounds to exactly 1 for a negative x a hair below an integer (-1e-17, say); the
+// largest double below 1 keeps the result in [0, 1), as texture lookups need.
+inline double frac(double x) {
+    const double f = x - std::floor(x);
+    return f == 1 ? 0x1.fffffffffffffp-1 : f;
+}
 inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
 inline double radToDeg(double x) { return x * 180.0 / PI; }
 inline double degToRad(double x) { return x * PI / 180.0; }

@@ -35,7 +35,9 @@ public:
     double angle(const Vector2D& b) const {
         Vector2D a1 = *this, b1 = b;
         a1.normalize(), b1.normalize();
-        return std::acos(a1.dot(b1));
+        // Rounding can put the dot of two unit vectors a hair beyond 1, where acos has no value.
+        const double c = a1.dot(b1);
+        return std::acos(c > 1 ? 1 : (c < -1 ? -1 : c));
     }
     bool operator==(const Vector2D&) const = default;
 };

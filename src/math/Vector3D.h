@@ -41,7 +41,9 @@ public:
     double angle(const Vector3D& b) const {
         Vector3D a1 = *this, b1 = b;
         a1.normalize(), b1.normalize();
-        return std::acos(a1.dot(b1));
+        // Rounding can put the dot of two unit vectors a hair beyond 1, where acos has no value.
+        const double c = a1.dot(b1);
+        return std::acos(c > 1 ? 1 : (c < -1 ? -1 : c));
     }
 
     void getDoubles(double out[4]) const { out[0] = x, out[1] = y, out[2] = z, out[3] = 1.0; }

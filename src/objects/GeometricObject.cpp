@@ -16,6 +16,11 @@ void GeometricObject::moveToTime(double, double) {}
 void GeometricObject::restoreTransformation() {}
 
 void GeometricObject::textureCoordinates(const HitRecord& h, double& u, double& v) const {
+    // A cube leaves the coordinates alone for a surface index it does not know, as a record
+    // that a difference carried over from its right operand may hold; start from the corner
+    // rather than from whatever the caller had.
+    u = 0;
+    v = 0;
     surfaceCoordinates(h, u, v);
     u += material.textureOffsetU;
     if (u > 1) u = frac(u);

@@ -31,9 +31,10 @@ void Primitive::moveToTime(double t, double shutter) {
     if (!material.motionBlurEnabled) return;
 
     // A shutter interval without length has no normalised time; it is the limit of a short
-    // exposure around t = 0, where the scale is half-way to mbScale.
+    // exposure around t = 0, where the scale is half-way to mbScale. Any other shutter time,
+    // negative ones included, normalises as usual.
     double e = 0.5;
-    if (shutter > 0) {
+    if (shutter != 0) {
         e = t / shutter + 0.5;
         if (e < 0)
             e = 0;
@@ -46,7 +47,8 @@ void Primitive::moveToTime(double t, double shutter) {
     // A vanishing factor has no inverse; as with the SCALE statement the scaling is left out.
     if (absValue(sx) < 1e-12 || absValue(sy) < 1e-12 || absValue(sz) < 1e-12) sx = sy = sz = 1;
 
-    const double alpha = t * mbRotateAngle;
+    // As with the ROTATE statement, an axis without direction rotates nothing.
+    const double alpha = hasDirection(mbRotateAxis) ? t * mbRotateAngle : 0;
     const Vector3D d = mbTranslate * t;
 
     AffineMatrix p = scalingMatrix(sx, sy, sz);

@@ -1,5 +1,6 @@
 // Cutting the scene input into tokens, the keyword table, identifiers and numbers.
 #include <array>
+#include <climits>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -129,6 +130,12 @@ bool isSeparator(char c) {
     return c == ' ' || (c >= 7 && c <= 13);
 }
 
+// The count stops at the largest int: a text of more lines than that (gigabytes of line
+// feeds) must not overflow it.
+void nextLine(int& lineCounter) {
+    if (lineCounter < INT_MAX) ++lineCounter;
+}
+
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -154,7 +161,7 @@ std::string Scene::readToken() {
     char c;
     for (;;) {
         if (!input.get(c)) return " ";
-        if (c == '\n') ++lineCounter;
+        if (c == '\n') nextLine(lineCounter);
         if (isSeparator(c)) {
             if (token.empty()) continue;
             return token;
@@ -166,7 +173,7 @@ std::string Scene::readToken() {
                 input.get(c);
                 if (c == '\n') break;
             }
-            ++lineCounter;
+            nextLine(lineCounter);
             continue;
         }
         token.push_back(c);

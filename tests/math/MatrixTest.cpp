@@ -53,6 +53,36 @@ TEST(AffineMatrix, TransformsOfVectorsNormalsAndTranslation) {
     EXPECT_EQ(transformNormal(scalingMatrix(0.5, 1, 1), Vector3D(1, 1, 1)), Vector3D(0.5, 1, 1));
 }
 
+TEST(AffineMatrix, NormalsUseTheTransposeOfTheLinearPart) {
+    // A shear x += 2y: vectors take row sums, normals column sums.
+    AffineMatrix shear;
+    shear.m[4] = 2;
+    shear.m[12] = 7; // the translation plays no part in either
+    EXPECT_EQ(transformVector(shear, Vector3D(0, 1, 0)), Vector3D(2, 1, 0));
+    EXPECT_EQ(transformNormal(shear, Vector3D(1, 0, 0)), Vector3D(1, 2, 0));
+    EXPECT_EQ(transformNormal(shear, Vector3D(0, 1, 0)), Vector3D(0, 1, 0));
+
+    // With an object's inverse, a normal stays perpendicular to the transformed surface.
+    struct Case {
+        Vector3D u, v, w;
+        Vector3D normal, tangent; // perpendicular in object space
+    };
+    const Case cases[] = {
+        {{1, 2, 0}, {0, 1, 3}, {4, 0, 1}, {0, 0, 1}, {1, 1, 0}},
+        {{2, 0, 0}, {1, 1, 0}, {0, 0, 0.5}, {1, 1, 1}, {1, -1, 0}},
+        {{1, 0.5, 0.25}, {0, 3, 0}, {-1, 0, 2}, {0, 1, 0}, {3, 0, -2}},
+    };
+    for (const Case& c : cases) {
+        MatrixStack s;
+        s.rotate(25, Vector3D(1, 2, 3));
+        s.transform(c.u, c.v, c.w);
+        const Vector3D n = transformNormal(s.inverse(), c.normal);
+        const Vector3D t = transformVector(s.matrix(), c.tangent);
+        EXPECT_NEAR(n.dot(t), 0, 1e-12);
+        EXPECT_GT(n.length(), 1e-3);
+    }
+}
+
 TEST(MatrixStack, RotateAboutUnnormalisedAxisWithInverse) {
     for (double axisLength : {1.0, 2.0}) {
         MatrixStack s;
@@ -60,6 +90,23 @@ TEST(MatrixStack, RotateAboutUnnormalisedAxisWithInverse) {
         expectPointNear(transformPoint(s.matrix(), Point3D(1, 0, 0)), Point3D(0, 1, 0));
         expectPointNear(transformPoint(s.inverse(), Point3D(0, 1, 0)), Point3D(1, 0, 0));
     }
+}
+
+TEST(MatrixStack, RotationAboutAnAxisWithoutDirectionChangesNothing) {
+    // Such an axis would give cos(angle) times the identity, with no exact inverse.
+    for (const Vector3D& axis : {Vector3D(0, 0, 0), Vector3D(1e-320, 0, 0)}) {
+        SCOPED_TRACE(axis.x);
+        MatrixStack s;
+        s.translate(Vector3D(1, 2, 3));
+        const AffineMatrix m = s.matrix(), inv = s.inverse();
+        s.rotate(60, axis);
+        EXPECT_EQ(s.matrix(), m);
+        EXPECT_EQ(s.inverse(), inv);
+    }
+    // A tiny axis that still has a direction rotates as a unit one.
+    MatrixStack tiny;
+    tiny.rotate(90, Vector3D(0, 0, 1e-150));
+    expectPointNear(transformPoint(tiny.matrix(), Point3D(1, 0, 0)), Point3D(0, 1, 0));
 }
 
 TEST(MatrixStack, TranslateThenScale) {
@@ -115,5 +162,11 @@ TEST(MatrixStack, PopOfBottomEmptiesAndOperationsThenDoNothing) {
     s.translate(Vector3D(1, 1, 1)); // no top node: ignored, no crash
     s.setIdentity();
     s.pop();
+    EXPECT_TRUE(s.empty());
+    // Objects placed now get the identity pair.
+    EXPECT_EQ(s.matrix(), AffineMatrix());
+    EXPECT_EQ(s.inverse(), AffineMatrix());
+    // A push on the empty stack has nothing to copy and still gives no top node.
+    s.push();
     EXPECT_TRUE(s.empty());
 }

@@ -56,6 +56,24 @@ TEST(Random, RecurrenceMatchesHandComputation) {
     EXPECT_EQ(s.c, std::floor(t) / 4294967296.0);
 }
 
+TEST(Random, SeedingFillsTheStateByXorshiftThenDropsTwentyDraws) {
+    // The five xorshift steps from seed 1 (13, 17, 5 shifts), in the order x0, x1, x2, x3, c.
+    const double k = 1.0 / 4294967296.0;
+    setRandomState({270369 * k, 67634689 * k, 2647435461 * k, 307599695 * k, 2398689233 * k});
+    for (int i = 0; i < 20; ++i) randomUnit();
+    const RandomState expected = getRandomState();
+    const double next = randomUnit();
+
+    seedRandom(1);
+    const RandomState seeded = getRandomState();
+    EXPECT_EQ(seeded.x0, expected.x0);
+    EXPECT_EQ(seeded.x1, expected.x1);
+    EXPECT_EQ(seeded.x2, expected.x2);
+    EXPECT_EQ(seeded.x3, expected.x3);
+    EXPECT_EQ(seeded.c, expected.c);
+    EXPECT_EQ(randomUnit(), next);
+}
+
 TEST(Random, StateIsPerThread) {
     seedRandom(99);
     auto expected = draw(10);

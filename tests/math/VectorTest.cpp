@@ -145,3 +145,33 @@ TEST(ScalarFunctions, ToSphericalDoesNotDivideByRadius) {
     toSpherical(0, 0, 0.5, r, theta, phi);
     EXPECT_DOUBLE_EQ(phi, std::acos(0.5)); // z taken as given
 }
+
+TEST(ScalarFunctions, FracStaysInTheUnitInterval) {
+    struct Case {
+        double x, expected;
+    } cases[] = {
+        {-0.25, 0.75}, {2.5, 0.5},  {-3, 0},      {5, 0},
+        {0, 0},        {-1e-17, 1}, {-1e-300, 1}, {-5e-324, 1}, // 1 - |x| rounds to 1 itself
+    };
+    for (const Case& c : cases) {
+        const double f = frac(c.x);
+        EXPECT_GE(f, 0.0) << c.x;
+        EXPECT_LT(f, 1.0) << c.x;
+        EXPECT_NEAR(f, c.expected, 1e-15) << c.x;
+    }
+}
+
+TEST(Vector3D, AngleOfParallelAndOppositeVectors) {
+    // Normalised copies of some of these have dot products a rounding step beyond 1 in
+    // magnitude; near 0 and pi the arc cosine turns such a step into about 1e-8.
+    const Vector3D vs[] = {{1, 1, 1}, {0.1, 0.2, 0.3}, {3, -7, 11}, {1e-3, 5, -2}, {2, 0, 0}};
+    for (const Vector3D& v : vs) {
+        SCOPED_TRACE(testing::Message() << v.x << "," << v.y << "," << v.z);
+        EXPECT_NEAR(v.angle(v), 0.0, 1e-7);
+        EXPECT_NEAR(v.angle(v * 3), 0.0, 1e-7);
+        EXPECT_NEAR(v.angle(-v), PI, 1e-7);
+        const Vector2D w(v.x, v.y);
+        EXPECT_NEAR(w.angle(w), 0.0, 1e-7);
+        EXPECT_NEAR(w.angle(w * -2), PI, 1e-7);
+    }
+}

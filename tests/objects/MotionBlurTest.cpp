@@ -60,7 +60,10 @@ TEST(MotionBlur, ScaleInterpolatesOverTheShutterInterval) {
         {"quarter of a longer shutter", -0.5, 4, 1.375},
         // No interval to normalise over: the object takes its mid-interval scale.
         {"zero shutter", 0, 0, 1.5},
-        {"negative shutter", 0.25, -1, 1.5},
+        // A negative shutter still normalises: e = t / shutter + 0.5 runs from 1 to 0.
+        {"negative shutter", 0.25, -1, 1.25},
+        {"negative shutter, its first moment", 0.5, -1, 1},
+        {"negative shutter, its last moment", -0.5, -1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +161,19 @@ TEST(MotionBlur, VanishingScaleFactorKeepsAnInverse) {
     // The translation still applies.
     expectNear(transformPoint(s->transformation, Point3D(0, 0, 0)),
                transformPoint(s->restTransformation, Point3D(1, 0, 0)), 1e-12);
+}
+
+TEST(MotionBlur, RotationAboutAZeroAxisIsLeftOut) {
+    auto s = make<Sphere>(restPlacement());
+    s->material.motionBlurEnabled = true;
+    s->mbRotateAngle = 120;
+    s->mbRotateAxis = Vector3D(0, 0, 0);
+    s->mbTranslate = Vector3D(2, 0, 0);
+    s->moveToTime(0.5, 1);
+    expectInverse(*s);
+    // Only the translation moves the object.
+    expectNear(transformPoint(s->transformation, Point3D(0.3, 0.2, 0.1)),
+               transformPoint(s->restTransformation, Point3D(1.3, 0.2, 0.1)), 1e-12);
 }
 
 TEST(MotionBlur, BooleanObjectForwardsToBothOperands) {

@@ -47,6 +47,8 @@ TEST(TextureCoordinates, OffsetScaleAndWrap) {
         {"exactly 1 stays and wraps to 0 after scaling", 1, 0.5, 0, 0, 1, 1, 0, 0.5},
         {"above 1 wraps, below 0 clamps", 1.5, -0.5, 0, 0, 1, 1, 0.5, 0},
         {"offset and repetitions together", 0.2, 0.6, 0.1, 0.7, 2, 4, 0.6, 0.2},
+        // u * scale is a hair below 0: the wrap must stay below 1.
+        {"tiny negative repetition", 0.5, 0.5, 0, 0, -1e-17, 1, 1, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +61,10 @@ TEST(TextureCoordinates, OffsetScaleAndWrap) {
         obj.textureCoordinates(recordAt(c.su, c.sv, 0), u, v);
         EXPECT_NEAR(u, c.u, 1e-12);
         EXPECT_NEAR(v, c.v, 1e-12);
+        EXPECT_GE(u, 0.0);
+        EXPECT_LT(u, 1.0);
+        EXPECT_GE(v, 0.0);
+        EXPECT_LT(v, 1.0);
     }
 }
 
@@ -87,6 +93,20 @@ TEST(CubeSurfaceCoordinates, ByFace) {
     cube.surfaceCoordinates(recordAt(1, 1, 1, 6), u, v);
     EXPECT_EQ(u, 0.3);
     EXPECT_EQ(v, 0.7);
+}
+
+// A record with a surface index the cube does not know (a difference may carry one over from
+// its right operand) gives the corner of the texture, not the caller's leftovers.
+TEST(CubeSurfaceCoordinates, UnknownSurfaceGivesTheTextureCorner) {
+    Cube cube;
+    cube.material.textureOffsetU = 0.25;
+    for (int surface : {6, -1, 123}) {
+        SCOPED_TRACE(surface);
+        double u = std::nan(""), v = 5;
+        cube.textureCoordinates(recordAt(0.5, 0.5, 0.5, surface), u, v);
+        EXPECT_EQ(u, 0.25);
+        EXPECT_EQ(v, 0.0);
+    }
 }
 
 TEST(CubeSurfaceCoordinates, FromAHit) {

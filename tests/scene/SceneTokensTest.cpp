@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +151,20 @@ TEST(SceneTokens, PrependedTextIsReadBeforeTheRest) {
     EXPECT_EQ(scene.readToken(), "CUBE");
     EXPECT_EQ(scene.tokenLine, 2);
     EXPECT_EQ(scene.readToken(), " ");
+}
+
+// Line feeds and comments beyond the largest count leave it there instead of overflowing.
+TEST(SceneTokens, LineCountStopsAtTheLargestInt) {
+    Scene scene;
+    scene.setInput("a\n!c\nb\n\nd");
+    scene.lineCounter = INT_MAX - 1;
+    EXPECT_EQ(scene.readToken(), "a");
+    EXPECT_EQ(scene.tokenLine, INT_MAX - 1);
+    EXPECT_EQ(scene.readToken(), "b");
+    EXPECT_EQ(scene.tokenLine, INT_MAX);
+    EXPECT_EQ(scene.readToken(), "d");
+    EXPECT_EQ(scene.tokenLine, INT_MAX);
+    EXPECT_EQ(scene.lineCounter, INT_MAX);
 }
 
 TEST(SceneTokens, ClassifiesKeywordsCaseInsensitively) {
