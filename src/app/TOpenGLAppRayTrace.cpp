@@ -1,13 +1,123 @@
-// The ray-tracing driver's entry; interim: the tracing driver replaces this file.
+// The viewer's ray-trace run: the block loop painted into the window, the report, the
+// recorded paths drawn over the picture.
+#include <GL/gl.h>
+
+#include <array>
 #include <iostream>
 
+#include "app/BlockTracer.h"
 #include "app/TOpenGLApp.h"
+#include "app/Timer.h"
+#include "app/TraceCanvas.h"
 
-void TOpenGLApp::rayTraceScene(int, int, int, double, int, bool, double, bool, double, bool, double,
-                               bool, double) {
+namespace {
+
+// The picture grows in an 8-bit canvas of the whole window, started from what the OpenGL
+// drawing left. After each row of blocks the whole canvas is drawn and presented: a swap
+// leaves the back buffer undefined, so drawing only the new blocks would split the picture
+// between the buffers. The pixels are those the batch renderer writes.
+class WindowSink : public TraceCanvas {
+public:
+    WindowSink(TOpenGLApp& app, int width, int height) : TraceCanvas(width, height), app(app) {
+        getImage().copyFromScreen(0, 0, getWidth(), getHeight());
+        // A capture that failed leaves the canvas of the right size but black.
+        if (getImage().getNumCols() != getWidth() || getImage().getNumRows() != getHeight())
+            getImage() = RGBApixmap(getHeight(), getWidth());
+    }
+
+    void rowFinished(int, int) override {
+        draw();
+        app.present();
+    }
+
+    void imageNormalized(const std::vector<ColorRGB>& pixels) override {
+        TraceCanvas::imageNormalized(pixels);
+        draw();
+        app.present();
+    }
+
+    // The canvas at the window's lower-left corner, pixel for pixel, whatever the viewport.
+    void draw() const {
+        glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_COLOR_LOGIC_OP);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_FOG);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPixelZoom(1, 1);
+        getImage().draw(0, 0);
+        glPopAttrib();
+    }
+
+private:
+    TOpenGLApp& app;
+};
+
+} // namespace
+
+void TOpenGLApp::rayTraceScene(int blockSize, int bundleSize, int shadowMode, double lightSize,
+                               int antiAliasingMode, bool jitterSamples, double jitterFraction,
+                               bool normalizeIntensity, double intensityTarget, bool recordNormals,
+                               double normalProbability, bool recordRays, double rayProbability) {
     if (accumAntiAliasing) {
         std::cout << "TOpenGLApp::rayTraceScene() -> OpenGL's own anti-aliasing must be disabled."
                   << std::endl;
         return;
     }
+    if (bundleSize < 1) bundleSize = 1;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    setWindow(0, windowHeight, windowWidth, 0);
+
+    glDisable(GL_DEPTH_TEST);
+    for (unsigned i = 0; i < 8; ++i) resetAttenuation(GL_LIGHT0 + i);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+
+    TraceOptions options;
+    options.blockSize = blockSize;
+    options.bundleSize = bundleSize;
+    options.shadowMode = shadowMode;
+    options.lightSize = lightSize;
+    options.antiAliasingMode = antiAliasingMode;
+    options.jitterSamples = jitterSamples;
+    options.jitterFraction = jitterFraction;
+    options.normalizeIntensity = normalizeIntensity;
+    options.intensityTarget = intensityTarget;
+    options.recordNormals = recordNormals;
+    options.normalProbability = normalProbability;
+    options.recordRays = recordRays;
+    options.rayProbability = rayProbability;
+
+    Timer timer;
+    timer.startTiming();
+    {
+        WindowSink sink(*this, windowWidth, windowHeight);
+        BlockTracer tracer(scene, camera, sampleRays);
+        tracer.run(windowWidth, windowHeight, options, sink);
+        // The back buffer holds the whole picture when the frame is presented.
+        sink.draw();
+    }
+    if (depthBuffered) glEnable(GL_DEPTH_TEST);
+    timer.stopTiming();
+    std::cout << renderReport(timer.elapsedSeconds(), scene.getRayCount()) << std::endl;
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+
+    if (recordNormals || recordRays)
+        for (const PathSegment& s : scene.getPathSegments()) {
+            setColourAndEmission(s.colour);
+            drawLine3D(s.from, s.to);
+        }
 }

@@ -1,2 +1,6 @@
-// Program entry of the batch renderer (the tracer is being built).
-int main() { return 0; }
+// Program entry of the batch renderer.
+#include "render/BatchRender.h"
+
+int main(int argc, char** argv) {
+    return runBatchRender(argc, argv);
+}

@@ -22,6 +22,7 @@
 #include "objects/UnionObject.h"
 #include "scene/ReaderLimits.h"
 #include "scene/Scene.h"
+#include "scene/ShadingLimits.h"
 #include "util/NumberText.h"
 #include "util/ProgramExit.h"
 
@@ -593,9 +594,17 @@ bool StatementReader::readStatement(TokenKind k) {
     case TokenKind::MinTransparency:
         s.minTransparency = number();
         return true;
-    case TokenKind::MaxRecursionDepth:
-        s.maxRecursionDepth = integer();
+    case TokenKind::MaxRecursionDepth: {
+        // Deeper ray trees would overflow the stack; the shader follows no more levels.
+        const int depth = integer();
+        s.maxRecursionDepth = depth;
+        if (depth > MAX_SAFE_RECURSION_DEPTH) {
+            report("recursion depth lowered to " + intToString(MAX_SAFE_RECURSION_DEPTH) + " [" +
+                   intToString(depth) + "]");
+            s.maxRecursionDepth = MAX_SAFE_RECURSION_DEPTH;
+        }
         return true;
+    }
     case TokenKind::ShowExtents:
         s.showExtents = flag();
         return true;

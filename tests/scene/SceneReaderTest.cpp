@@ -338,8 +338,8 @@ TEST_F(SceneReader, SceneSettings) {
              EXPECT_EQ(s.minTransparency, 0.4);
          }},
         {"MAXRECURSIONDEPTH 7.9", [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, 7); }},
-        {"MAXRECURSIONDEPTH 1e300",
-         [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, INT_MAX); }},
+        // Larger depths are lowered with a message (RecursionDepthTest).
+        {"MAXRECURSIONDEPTH 1000", [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, 1000); }},
         {"MAXRECURSIONDEPTH -1e300",
          [](const Scene& s) { EXPECT_EQ(s.maxRecursionDepth, INT_MIN); }},
         {"SHOWEXTENTS 1", [](const Scene& s) { EXPECT_TRUE(s.showExtents); }},

@@ -1,0 +1,329 @@
+// The block loop of a ray-trace run, shared by the viewer and the batch renderer.
+#include "app/BlockTracer.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/Camera.h"
+#include "app/Timer.h"
+#include "math/Random.h"
+#include "scene/Scene.h"
+
+BlockTracer::BlockTracer(Scene& sc, const Camera& cam, std::array<Ray, 9>& rays)
+    : scene(sc), camera(cam), sampleRays(rays),
+      halfWidth(cam.shapeWindow.right - cam.shapeWindow.left),
+      halfHeight(cam.shapeWindow.top - cam.shapeWindow.bottom) {}
+
+std::string renderReport(long seconds, std::uint64_t rays) {
+    return "Render-time (" + formatHMS(seconds) + "), #rays shot : " + std::to_string(rays);
+}
+
+int BlockTracer::blockRowCount(int windowHeight, int blockSize) {
+    if (blockSize < 1) blockSize = 1;
+    const int first = windowHeight - 2 * blockSize - 1;
+    return first > 0 ? (first + blockSize - 1) / blockSize : 0;
+}
+
+ColorRGB BlockTracer::traceBlock(int mode, bool jitter, int y, int x, int bundleSize, int blockSize,
+                                 double dx, double dy, double fraction) {
+    const Camera& cam = camera;
+    const double b = blockSize / 2.0;
+    const double cx = -halfWidth + x * dx + b * dx;
+    const double cy = -halfHeight + y * dy + b * dy;
+    ColorRGB colour = BLACK;
+    if (mode == 1 || mode == 2) {
+        const int stride = mode == 1 ? 2 : 1;
+        const double share = mode == 1 ? 5.0 : 9.0;
+        for (int i = 0; i <= 8; i += stride) {
+            Ray& ray = sampleRays[std::size_t(i)];
+            ray.reset();
+            ray.start = cam.eye;
+            ray.row = y;
+            ray.col = x;
+            ray.numSamples = bundleSize;
+            ray.recurseLevel = 1;
+            double px = cx, py = cy;
+            if (i % 3 == 0)
+                px -= b * dx;
+            else if (i % 3 == 2)
+                px += b * dx;
+            if (i <= 2)
+                py -= b * dy;
+            else if (i >= 6)
+                py += b * dy;
+            if (jitter) {
+                const double jx = blockSize * dx * fraction, jy = blockSize * dy * fraction;
+                const double r1 = randomUnit();
+                px = px - jx / 2 + r1 * jx;
+                const double r2 = randomUnit();
+                py = py - jy / 2 + r2 * jy;
+            }
+            ray.dir = cam.n * -cam.nearDist + cam.u * px + cam.v * py;
+            ray.dir.normalize();
+            const ColorRGB c = scene.shade(ray);
+            colour += c / share;
+        }
+        return colour;
+    }
+    Ray ray(cam.eye);
+    ray.row = y;
+    ray.col = x;
+    ray.numSamples = bundleSize;
+    ray.recurseLevel = 1;
+    ray.dir = cam.n * -cam.nearDist + cam.u * cx + cam.v * cy;
+    ray.dir.normalize();
+    return scene.shade(ray);
+}
+
+void BlockTracer::prepareScene(const TraceOptions& options) {
+    Scene& sc = scene;
+    switch (options.shadowMode) {
+    case 0:
+        sc.disableShadows();
+        break;
+    case 1:
+        sc.enableShadows();
+        sc.disableAreaLight();
+        sc.setLightSize(options.lightSize);
+        break;
+    case 2:
+        sc.enableShadows();
+        sc.enableAreaLight();
+        sc.setLightSize(options.lightSize);
+        break;
+    default:
+        break;
+    }
+    sc.getPathSegments().clear();
+    if (options.recordNormals)
+        sc.enableNormalRecording(options.normalProbability);
+    else
+        sc.disableNormalRecording();
+    if (options.recordRays)
+        sc.enableRayRecording(options.rayProbability);
+    else
+        sc.disableRayRecording();
+    sc.eyePoint = camera.eye;
+    sc.resetRayCount();
+}
+
+ColorRGB BlockTracer::blockColour(int x, int y, const TraceOptions& options, double dx, double dy) {
+    Scene& sc = scene;
+    const int bundleSize = options.bundleSize < 1 ? 1 : options.bundleSize;
+    const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
+    if (!sc.isMotionBlurOn())
+        return traceBlock(options.antiAliasingMode, options.jitterSamples, y, x, bundleSize,
+                          blockSize, dx, dy, options.jitterFraction);
+
+    const int samples = sc.getMotionBlurSamples() < 1 ? 1 : sc.getMotionBlurSamples();
+    const double T = sc.getShutterTime();
+    const double s = -T / 2;
+    const double step = samples > 1 ? T / (samples - 1) : 0;
+    ColorRGB colour = BLACK;
+    for (int k = 0; k < samples; ++k) {
+        const double r = randomUnit();
+        const double t = s + k * step + (2 * r - 1) * s * options.jitterFraction;
+        sc.setMotionBlurTime(t);
+        const ColorRGB c = traceBlock(options.antiAliasingMode, options.jitterSamples, y, x,
+                                      bundleSize, blockSize, dx, dy, options.jitterFraction);
+        colour += c / double(samples);
+        sc.restoreMotionBlur();
+    }
+    return colour;
+}
+
+namespace {
+
+struct Block {
+    int x, y;
+    bool endsRow;
+};
+
+// Splitmix64 of (seed, index): neighbouring blocks get unrelated sequences.
+std::uint32_t blockSeed(std::uint32_t seed, std::size_t index) {
+    std::uint64_t z = (std::uint64_t(seed) << 32) ^ std::uint64_t(index);
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    return std::uint32_t(z >> 32);
+}
+
+// Workers trace deep ray trees: give them room for the deepest recursion the shader allows.
+constexpr std::size_t WORKER_STACK_BYTES = std::size_t(64) << 20;
+
+void* runWorker(void* job) {
+    (*static_cast<std::function<void()>*>(job))();
+    return nullptr;
+}
+
+} // namespace
+
+void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
+                      TraceSink& sink, const ParallelPlan* plan) {
+    // A block of no pixels would never advance the loop.
+    const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
+    prepareScene(options);
+
+    const int width = windowWidth > 0 ? windowWidth : 0;
+    const int height = windowHeight > 0 ? windowHeight : 0;
+    pixels.assign(std::size_t(width) * std::size_t(height), BLACK);
+    const double dx = 2 * halfWidth / windowWidth;
+    const double dy = 2 * halfHeight / windowHeight;
+
+    for (int x = 0; x < windowWidth; ++x) {
+        sink.fillRect(x, windowHeight - blockSize - 1, x + 1, windowHeight, BLACK);
+        sink.fillRect(x, 0, x + 1, blockSize, BLACK);
+    }
+    for (int y = 0; y < windowHeight; ++y) {
+        sink.fillRect(0, y, blockSize, y + 1, BLACK);
+        sink.fillRect(windowWidth - blockSize - 1, y, windowWidth, y + 1, BLACK);
+    }
+
+    std::vector<Block> blocks;
+    for (int y = windowHeight - 2 * blockSize - 1; y > 0; y -= blockSize) {
+        for (int x = blockSize; x < windowWidth - blockSize; x += blockSize)
+            blocks.push_back({x, y, false});
+        if (!blocks.empty() && blocks.back().y == y) blocks.back().endsRow = true;
+    }
+    const int rowCount = blockRowCount(windowHeight, blockSize);
+    int rowsDone = 0;
+    const std::size_t pixelCount = pixels.size();
+    auto finish = [&](const Block& b, const ColorRGB& colour) {
+        sink.fillRect(b.x, b.y, b.x + blockSize, b.y + blockSize, colour);
+        for (int j = 0; j < blockSize; ++j)
+            for (int i = 0; i < blockSize; ++i) {
+                const std::size_t index =
+                    std::size_t(b.y + j) * std::size_t(width) + std::size_t(b.x + i);
+                if (index < pixelCount) pixels[index] = colour;
+            }
+    };
+    // A row without columns still counts as a row of blocks.
+    auto rowsUpTo = [&](int y) {
+        while (rowsDone < rowCount && windowHeight - 2 * blockSize - 1 - rowsDone * blockSize >= y)
+            sink.rowFinished(++rowsDone, rowCount);
+    };
+
+    if (!plan || plan->scenes.empty()) {
+        for (const Block& b : blocks) {
+            finish(b, blockColour(b.x, b.y, options, dx, dy));
+            if (b.endsRow) rowsUpTo(b.y);
+        }
+    } else {
+        traceInParallel(
+            blocks.size(), *plan, options,
+            [&](std::size_t k, Scene& sc, std::array<Ray, 9>& rays) {
+                BlockTracer worker(sc, camera, rays);
+                return worker.blockColour(blocks[k].x, blocks[k].y, options, dx, dy);
+            },
+            [&](std::size_t k, const ColorRGB& colour) {
+                finish(blocks[k], colour);
+                if (blocks[k].endsRow) rowsUpTo(blocks[k].y);
+            });
+    }
+    rowsUpTo(1);
+
+    if (options.normalizeIntensity && normalizeIntensity(pixels, options.intensityTarget))
+        sink.imageNormalized(pixels);
+}
+
+void BlockTracer::traceInParallel(
+    std::size_t count, const ParallelPlan& plan, const TraceOptions& options,
+    const std::function<ColorRGB(std::size_t, Scene&, std::array<Ray, 9>&)>& trace,
+    const std::function<void(std::size_t, const ColorRGB&)>& deliver) {
+    // Every worker scene gets the run's switches; the ray counts are summed afterwards.
+    for (Scene* sc : plan.scenes)
+        if (sc != &scene) BlockTracer(*sc, camera, sampleRays).prepareScene(options);
+
+    std::vector<ColorRGB> colours(count);
+    std::vector<char> done(count, 0);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    // The block the delivering thread waits for: only its completion wakes that thread.
+    std::size_t awaited = count;
+
+    std::vector<std::function<void()>> jobs;
+    for (Scene* sc : plan.scenes)
+        jobs.emplace_back([&, sc] {
+            std::array<Ray, 9> rays;
+            for (;;) {
+                const std::size_t k = next.fetch_add(1);
+                if (k >= count) break;
+                seedRandom(blockSeed(plan.seed, k));
+                const ColorRGB c = trace(k, *sc, rays);
+                bool wake;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    colours[k] = c;
+                    done[k] = 1;
+                    wake = k == awaited;
+                }
+                if (wake) finished.notify_one();
+            }
+        });
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, WORKER_STACK_BYTES);
+    std::vector<pthread_t> threads;
+    for (auto& job : jobs) {
+        pthread_t t;
+        if (pthread_create(&t, &attr, runWorker, &job) == 0) threads.push_back(t);
+    }
+    pthread_attr_destroy(&attr);
+    // Without any worker thread, this one does the work, its own sequence kept aside.
+    if (threads.empty()) {
+        const RandomState own = getRandomState();
+        jobs.front()();
+        setRandomState(own);
+    }
+
+    // Results are taken in block order, whatever order the workers finish in. Waking for
+    // every block would cost the workers as much as their tracing: this thread sleeps until a
+    // batch is done, then takes the batch's blocks (waiting for any straggler).
+    constexpr std::size_t BATCH = 64;
+    for (std::size_t k = 0; k < count;) {
+        const std::size_t last = std::min(count - 1, k + BATCH - 1);
+        for (bool waitForLast = true; k <= last; waitForLast = false) {
+            ColorRGB c;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                awaited = waitForLast ? last : k;
+                finished.wait(lock, [&] { return done[awaited] != 0; });
+                if (waitForLast) continue;
+                c = colours[k];
+            }
+            deliver(k++, c);
+        }
+    }
+    for (pthread_t t : threads) pthread_join(t, nullptr);
+
+    std::uint64_t rays = 0;
+    for (Scene* sc : plan.scenes) rays += sc->getRayCount();
+    if (std::find(plan.scenes.begin(), plan.scenes.end(), &scene) == plan.scenes.end())
+        rays += scene.getRayCount();
+    scene.rayCount = rays;
+}
+
+bool normalizeIntensity(std::vector<ColorRGB>& pixels, double target) {
+    // The largest component decides, whichever pixel holds it; infinities and NaNs would
+    // turn the whole picture black or undefined, so they take no part.
+    double largest = 0;
+    bool found = false;
+    for (const ColorRGB& p : pixels)
+        for (double c : {p.r, p.g, p.b})
+            if (std::isfinite(c) && (!found || c > largest)) {
+                largest = c;
+                found = true;
+            }
+    if (!found || !(largest > 1)) return false;
+    const double k = largest / target;
+    for (ColorRGB& p : pixels) p /= k;
+    return true;
+}

@@ -1,0 +1,35 @@
+// The 8-bit picture of a ray-trace run, painted block by block; the viewer and the batch
+// renderer both show exactly these pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/BlockTracer.h"
+#include "image/RGBApixmap.h"
+#include "math/ColorRGB.h"
+
+// One colour component as an 8-bit value: NaN is 0, the rest is clamped to [0, 1] and
+// rounded to the nearest of the 256 steps.
+std::uint8_t colourByte(double c);
+RGBA colourPixel(const ColorRGB& c); // alpha 255
+
+class TraceCanvas : public TraceSink {
+public:
+    // A picture of the window's size; its pixels start as they are given (black, or what
+    // the OpenGL drawing left).
+    TraceCanvas(int width, int height);
+
+    void fillRect(int x1, int y1, int x2, int y2, const ColorRGB& colour) override;
+    void rowFinished(int rowsDone, int rowCount) override;
+    void imageNormalized(const std::vector<ColorRGB>& pixels) override;
+
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    RGBApixmap& getImage() { return image; }
+    const RGBApixmap& getImage() const { return image; }
+
+private:
+    int width, height;
+    RGBApixmap image;
+};

@@ -1,0 +1,100 @@
+// The batch renderer's run: settings, scene, camera, trace, report, image file.
+#include "render/BatchRender.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "app/BlockTracer.h"
+#include "app/Camera.h"
+#include "app/Timer.h"
+#include "math/Random.h"
+#include "render/ImageOutput.h"
+#include "render/RenderProgress.h"
+#include "render/RenderSettings.h"
+#include "scene/Scene.h"
+
+int runBatchRender(int argc, const char* const* argv) {
+    RenderSettings settings;
+    switch (parseRenderCommandLine(argc, argv, settings, std::cout, std::cerr)) {
+    case CommandLineResult::Help:
+        return 0;
+    case CommandLineResult::Error:
+        return 2;
+    case CommandLineResult::Render:
+        break;
+    }
+    // Found before the scene is read or traced, so that no work is lost.
+    const std::string problem = outputProblem(settings.outputFile);
+    if (!problem.empty()) {
+        std::cerr << "sdlrender -> " << problem << "." << std::endl;
+        return 1;
+    }
+
+    // Reading the scene draws random numbers (the noise tables), so the seed comes first, as
+    // in the viewer.
+    Scene scene;
+    const std::uint32_t seed =
+        settings.seedGiven ? settings.seed : std::uint32_t(std::time(nullptr));
+    seedRandom(seed);
+
+    // The viewer's camera: its start-up defaults, then what the file sets.
+    Camera camera;
+    camera.setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
+    camera.setShape(45, double(settings.width) / double(settings.height), 0.1, 1000);
+    scene.readFromFile(settings.sceneFile);
+    if (!scene.isLoaded()) return 1; // the reader has said why
+    applySceneCamera(camera, scene);
+
+    // Each worker has a scene of its own, read quietly with the same seed, so that the noise
+    // tables agree.
+    std::vector<std::unique_ptr<Scene>> workerScenes;
+    ParallelPlan plan;
+    plan.seed = seed;
+    if (settings.threads > 0) {
+        plan.scenes.push_back(&scene);
+        std::ostringstream muted;
+        std::streambuf* shown = std::cout.rdbuf(muted.rdbuf());
+        for (int i = 1; i < settings.threads; ++i) {
+            seedRandom(seed);
+            workerScenes.push_back(std::make_unique<Scene>(settings.sceneFile));
+            plan.scenes.push_back(workerScenes.back().get());
+        }
+        std::cout.rdbuf(shown);
+    }
+
+    RenderProgress progress(std::cerr, RenderProgress::styleFor(STDERR_FILENO, settings.quiet));
+    BatchSink sink(settings.width, settings.height, progress);
+    std::array<Ray, 9> sampleRays;
+    BlockTracer tracer(scene, camera, sampleRays);
+
+    Timer timer;
+    timer.startTiming();
+    const auto wallStart = std::chrono::steady_clock::now();
+    tracer.run(settings.width, settings.height, settings.trace, sink,
+               settings.threads > 0 ? &plan : nullptr);
+    const auto wallEnd = std::chrono::steady_clock::now();
+    timer.stopTiming();
+    progress.finish();
+    std::cout << renderReport(timer.elapsedSeconds(), scene.getRayCount()) << std::endl;
+
+    if (settings.stats) {
+        const double seconds = std::chrono::duration<double>(wallEnd - wallStart).count();
+        const double perSecond = seconds > 0 ? double(scene.getRayCount()) / seconds : 0;
+        std::cerr << "sdlrender: wall time " << std::fixed << std::setprecision(3) << seconds
+                  << " s, " << scene.getRayCount() << " rays, " << std::setprecision(0) << perSecond
+                  << " rays/s" << std::defaultfloat << std::endl;
+    }
+
+    if (!writeImageFile(sink.getImage(), settings.outputFile)) return 1;
+    if (!settings.quiet) std::cerr << "sdlrender: wrote " << settings.outputFile << std::endl;
+    return 0;
+}

@@ -1,0 +1,389 @@
+// Recursive shading of rays: nearest hit, lights with shadow feelers, textures, reflection,
+// transmission, atmosphere and fog.
+#include <cmath>
+#include <deque>
+
+#include "image/RGBApixmap.h"
+#include "math/Random.h"
+#include "math/ScalarFunctions.h"
+#include "objects/Primitive.h"
+#include "scene/Scene.h"
+#include "scene/ShadingLimits.h"
+
+namespace {
+
+using ObjectList = std::vector<std::unique_ptr<GeometricObject>>;
+
+// Bundles are reused: one vector per recursion level, since the bundle of a level is being
+// walked while its rays recurse into the next level. A deque keeps the vectors in place as
+// deeper levels are added. Per thread, so that parallel workers do not share them.
+thread_local std::deque<std::vector<Ray>> levelBundles;
+thread_local std::vector<Ray> feelerBundle;
+
+std::vector<Ray>& bundleForLevel(int level) {
+    const std::size_t i = level < 0 ? 0 : std::size_t(level);
+    while (levelBundles.size() <= i) levelBundles.emplace_back();
+    return levelBundles[i];
+}
+
+// Kept out of line so that the scratch list is gone before shade recurses: only the nearest
+// record stays on the stack of each level.
+[[gnu::noinline]] bool nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best) {
+    HitList h;
+    bool found = false;
+    for (const auto& o : objects) {
+        if (!o->hit(ray, h) || h.numHits < 1) continue;
+        if (!found || h.hits[0].hitTime < best.hitTime) { // a tie keeps the earlier object
+            best = h.hits[0];
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The product of the transparencies of the blockers between the ray's start and the light,
+// which lies at t = lightDistance / |dir| along the ray.
+double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance) {
+    const double limit = lightDistance / ray.dir.length();
+    HitList h;
+    double v = 1;
+    for (const auto& o : objects) {
+        if (!o->hit(ray, h) || h.numHits < 1) continue;
+        const double t = h.hits[0].hitTime;
+        if (0 < t && t < limit) {
+            v *= h.hits[0].hitObject->material.transparency;
+            if (v == 0) break; // no later blocker can let light through again
+        }
+    }
+    return v;
+}
+
+// The speed of light of the medium a ray is in: the entry of highest priority, the earliest
+// on a tie; 1 outside every object.
+double mediumSpeed(const Ray& ray, int* priorityOut = nullptr) {
+    double c = 1;
+    int p = 0;
+    for (int i = 0; i < ray.numInside; ++i) {
+        const Material& m = ray.inside[i]->material;
+        if (i == 0 || m.priority > p) {
+            p = m.priority;
+            c = m.speedOfLight;
+        }
+    }
+    if (priorityOut) *priorityOut = p;
+    return c;
+}
+
+// What the shading of one hit needs besides the ray, so that the steps that build further
+// rays can live in their own (small) frames.
+struct HitShading {
+    const Primitive* obj;
+    const Material* m;
+    HitRecord r;
+    Point3D P;
+    Vector3D N;
+    Vector3D V;
+    bool solid;
+    ColorRGB T;
+    bool flat;
+    ColorRGB I;
+};
+
+int effectiveRecursionDepth(const Scene& scene) {
+    return scene.maxRecursionDepth < MAX_SAFE_RECURSION_DEPTH ? scene.maxRecursionDepth
+                                                              : MAX_SAFE_RECURSION_DEPTH;
+}
+
+// Out of line, so that the feeler and the secondary rays occupy the stack only while they are
+// in use, not at every level of the recursion.
+[[gnu::noinline]] ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs);
+[[gnu::noinline]] ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs,
+                                           bool rec, const ColorRGB& tc);
+[[gnu::noinline]] ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs,
+                                             bool rec, const ColorRGB& tc);
+
+} // namespace
+
+ColorRGB Scene::shade(const Ray& ray) {
+    rayCount += 1;
+
+    HitShading hs;
+    if (!nearestHit(objects, ray, hs.r)) {
+        if (recordRays && ray.recorded)
+            pathSegments.push_back({ray.start, ray.start + ray.dir, ColorRGB(0.5, 0.5, 0.5)});
+        return ray.isReflected ? BLACK : background;
+    }
+    hs.obj = hs.r.hitObject;
+    hs.m = &hs.obj->material;
+    const Material& m = *hs.m;
+    hs.P = ray.pointAt(hs.r.hitTime);
+
+    hs.N = transformNormal(hs.obj->inverseTransformation, hs.r.hitNormal);
+    hs.N.normalize();
+    if (m.surfaceRoughness != 0) {
+        const double rho = m.surfaceRoughness;
+        hs.N.x += rho * randomUnit() - rho / 2;
+        hs.N.y += rho * randomUnit() - rho / 2;
+        hs.N.z += rho * randomUnit() - rho / 2;
+        hs.N.normalize();
+    }
+    if (recordNormals && randomUnit() < normalProbability)
+        pathSegments.push_back({hs.P, hs.P + hs.N, ColorRGB(0, 0, 1)});
+    if (recordRays && ray.recorded) pathSegments.push_back({ray.start, hs.P, ray.traceColour});
+
+    hs.V = ray.dir;
+    hs.V.normalize();
+
+    ColorRGB C = m.emissive;
+
+    hs.solid = m.solidTextureType >= 1 && m.solidTextureType <= 9;
+    hs.T = hs.solid ? solidTexture.colour(m.solidTextureType, hs.r.hitPoint, m.solidTextureParams)
+                    : WHITE;
+    hs.flat = m.hasImageTexture || m.proceduralTextureType != 0;
+    hs.I = WHITE;
+    if (hs.flat) {
+        double u = 0, v = 0;
+        hs.obj->textureCoordinates(hs.r, u, v);
+        if (m.hasImageTexture) {
+            if (m.image) hs.I = imageColour(*m.image, u, v);
+        } else {
+            hs.I =
+                proceduralTexture.colour(m.proceduralTextureType, u, v, m.proceduralTextureParams);
+        }
+    }
+
+    ColorRGB A = globalAmbient * m.ambient;
+    if (hs.solid) A = A * hs.T;
+    if (hs.flat) A = m.textureModulates ? A * hs.I : hs.I;
+    if (!m.retainAmbientColor) A = A * (1 - m.transparency);
+    C = C + A;
+
+    // A replacing flat texture is shown unlit.
+    if (!(hs.flat && !m.textureModulates)) C = C + lightContributions(*this, ray, hs);
+
+    if (ray.recurseLevel < effectiveRecursionDepth(*this)) {
+        bool rec = ray.recorded;
+        ColorRGB tc = ray.traceColour;
+        if (ray.recurseLevel == 1) {
+            rec = recordRays && randomUnit() < rayProbability;
+            if (rec) {
+                tc.b = randomUnit() / 2 + 0.5;
+                tc.g = randomUnit() / 2 + 0.5;
+                tc.r = randomUnit() / 2 + 0.5;
+            }
+        }
+        if (m.reflectivity >= minReflectivity && m.reflectivity != 0)
+            C = C + reflectedColour(*this, ray, hs, rec, tc);
+        if (m.transparency >= minTransparency && m.transparency != 0)
+            C = C + transmittedColour(*this, ray, hs, rec, tc);
+    }
+
+    const double dist = (hs.P - eyePoint).length();
+    const Atmosphere& at = atmosphere;
+    double s;
+    if (dist <= at.nearDistance)
+        s = at.nearScale;
+    else if (dist >= at.farDistance)
+        s = at.farScale;
+    else if (at.nearDistance != at.farDistance)
+        s = (dist - at.farDistance) * (at.nearScale - at.farScale) /
+                (at.nearDistance - at.farDistance) +
+            at.farScale;
+    else
+        s = at.nearScale;
+    C = C * s + at.colour * (1 - s);
+
+    double g = 1;
+    if (fog.start != fog.end) {
+        if (dist >= fog.end)
+            g = 0;
+        else if (dist <= fog.start)
+            g = 1;
+        else
+            g = (fog.end - dist) / (fog.end - fog.start);
+    }
+    C = C * g + fog.colour * (1 - g);
+    return C;
+}
+
+namespace {
+
+ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) {
+    const Material& m = *hs.m;
+    Ray feeler(hs.P - hs.V * scene.shadowFeelerEpsilon);
+    feeler.numSamples = ray.numSamples;
+    Vector3D toEye = -ray.dir;
+    toEye.normalize();
+
+    ColorRGB C = BLACK;
+    for (const Light& L : scene.lights) {
+        const Vector3D Lv = L.position - hs.P;
+        feeler.dir = Lv;
+        double s;
+        if (L.isSpot) {
+            Vector3D Ln = -Lv;
+            Ln.normalize();
+            Vector3D D = L.spotDirection;
+            D.normalize();
+            const double c = D.dot(Ln);
+            // A point behind the spot (possible only with a cutoff above 90 degrees) is not
+            // lit: c^exponent has no meaning there.
+            if (c > 0) {
+                const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
+                if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff)
+                    s = scene.shadowVisibility(feeler) * std::pow(c, L.spotExponent);
+                else
+                    s = 0;
+            } else {
+                s = 0;
+            }
+        } else {
+            s = scene.shadowVisibility(feeler);
+        }
+
+        Vector3D Ld = Lv;
+        Ld.normalize();
+        double lambda = Ld.dot(hs.N);
+        if (m.lightBackFaces) lambda = std::fabs(lambda);
+
+        ColorRGB Lc = BLACK;
+        if (lambda > 0) {
+            ColorRGB K = m.diffuse;
+            if (hs.solid) K = K * hs.T;
+            if (hs.flat) K = K * hs.I;
+            K = K * L.colour;
+            K = K * lambda * s;
+            if (!m.retainDiffuseColor) K = K * (1 - m.transparency);
+            Lc = Lc + K;
+        }
+
+        Vector3D H = toEye + Ld;
+        H.normalize();
+        double sigma = H.dot(hs.N);
+        if (m.lightBackFaces) sigma = std::fabs(sigma);
+        if (sigma > 0) {
+            ColorRGB S = m.specular * L.colour * std::pow(sigma, m.specularExponent) * s;
+            if (!m.retainSpecularReflection) S = S * (1 - m.transparency);
+            Lc = Lc + S;
+        }
+
+        const double d = Lv.length();
+        const LightAttenuation& at = scene.lightAttenuation;
+        const double f = at.constant + at.linear * d + at.quadratic * d * d;
+        double a = 1;
+        if (std::fabs(f) > 1e-12 && 1 / f < 1) a = 1 / f;
+        C = C + Lc * a;
+    }
+    return C;
+}
+
+ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs, bool rec,
+                         const ColorRGB& tc) {
+    const Material& m = *hs.m;
+    Ray R = ray;
+    R.recorded = rec;
+    R.traceColour = tc;
+    R.start = hs.P + hs.N * scene.reflectivityEpsilon;
+    R.dir = hs.V - hs.N * (2 * hs.V.dot(hs.N));
+    R.dir.normalize();
+    R.recurseLevel = ray.recurseLevel + 1;
+    R.isReflected = true;
+    R.isInside = false;
+
+    ColorRGB C = BLACK;
+    if (m.glossStrength != 0 && R.numSamples != 1) {
+        std::vector<Ray>& bundle = bundleForLevel(ray.recurseLevel);
+        makeRayBundle(bundle, R, m.glossStrength / 2);
+        for (const Ray& b : bundle) C = C + scene.shade(b) * (m.reflectivity * b.weight);
+    } else {
+        C = C + scene.shade(R) * m.reflectivity;
+    }
+    return C;
+}
+
+ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs, bool rec,
+                           const ColorRGB& tc) {
+    const Material& m = *hs.m;
+    Ray T = ray;
+    T.start = hs.P;
+    T.recorded = rec;
+    T.traceColour = tc;
+    const Vector3D d = hs.V;
+
+    int p = 0;
+    const double c1 = mediumSpeed(T, &p);
+    double c2;
+    Vector3D n;
+    if (hs.r.isEntering) {
+        if (T.numInside < Ray::MAX_INSIDE) {
+            c2 = m.priority > p ? m.speedOfLight : c1;
+            T.inside[T.numInside++] = hs.obj;
+            T.isInside = true;
+        } else {
+            // A 51st nested object cannot be recorded: the ray is taken as not entering it,
+            // so it goes on in the medium it is recorded in, unbent. Leaving that object later
+            // finds nothing to remove and keeps that medium too.
+            c2 = c1;
+        }
+        n = hs.N;
+    } else {
+        for (int i = 0; i < T.numInside; ++i) {
+            if (T.inside[i] != hs.obj) continue;
+            for (int k = i + 1; k < T.numInside; ++k) T.inside[k - 1] = T.inside[k];
+            T.inside[--T.numInside] = nullptr;
+            break;
+        }
+        c2 = mediumSpeed(T);
+        n = -hs.N;
+        if (T.numInside == 0) T.isInside = false;
+    }
+
+    const double eta = c2 / c1;
+    const double cosI = -n.dot(d);
+    const double k = 1 - eta * eta * (1 - cosI * cosI);
+    if (k < 0 && !m.disableRefraction) return BLACK; // total internal reflection
+
+    if (m.disableRefraction)
+        T.dir = d;
+    else
+        T.dir = d * eta + n * (eta * cosI - std::sqrt(k));
+    T.dir.normalize();
+    T.start = hs.P + T.dir * scene.transparencyEpsilon;
+    T.recurseLevel = ray.recurseLevel + 1;
+    T.isReflected = false;
+
+    ColorRGB C = BLACK;
+    if (m.translucencyStrength != 0 && T.numSamples != 1) {
+        std::vector<Ray>& bundle = bundleForLevel(ray.recurseLevel);
+        makeRayBundle(bundle, T, m.translucencyStrength / 2);
+        for (const Ray& b : bundle) C = C + scene.shade(b) * (m.transparency * b.weight);
+    } else {
+        C = C + scene.shade(T) * m.transparency;
+    }
+    return C;
+}
+
+} // namespace
+
+double Scene::shadowVisibility(const Ray& feeler) {
+    if (!shadowsOn) return 1;
+    // The light is where the given vector ends, whatever length each cast ray has.
+    const double lightDistance = feeler.dir.length();
+    if (!areaLightShadows) {
+        rayCount += 1;
+        if (!adaptedShadows) // the feeler itself, its level aside, is the ray to cast
+            return transmittedFraction(objects, feeler, lightDistance);
+        Ray f = feeler;
+        f.recurseLevel = 0;
+        f.dir.normalize();
+        return transmittedFraction(objects, f, lightDistance);
+    }
+    Ray f = feeler;
+    f.recurseLevel = 0;
+    if (adaptedShadows) f.dir.normalize();
+    rayCount += std::uint64_t(f.numSamples > 0 ? f.numSamples : 0);
+    makeRayBundle(feelerBundle, f, lightSize / 2);
+    double sum = 0;
+    for (const Ray& b : feelerBundle) sum += transmittedFraction(objects, b, lightDistance);
+    return sum / f.numSamples;
+}

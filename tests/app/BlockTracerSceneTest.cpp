@@ -1,0 +1,124 @@
+// Whole runs over scenes with objects: exact ray counts, and workers that give the same picture.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/BlockTracer.h"
+#include "app/Camera.h"
+#include "app/TraceCanvas.h"
+#include "math/Random.h"
+#include "objects/Sphere.h"
+#include "scene/Scene.h"
+
+namespace {
+
+Camera viewerCamera() {
+    Camera c;
+    c.setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
+    c.setShape(45, 320.0 / 240.0, 0.1, 1000);
+    return c;
+}
+
+Light whiteLight(const Point3D& p) {
+    Light l;
+    l.position = p;
+    l.colour = WHITE;
+    return l;
+}
+
+// The camera inside a large dull sphere: every primary ray hits it, and no feeler is blocked.
+void enclose(Scene& scene, int lights) {
+    auto room = std::make_unique<Sphere>();
+    room->transformation = scalingMatrix(100, 100, 100);
+    room->inverseTransformation = scalingMatrix(0.01, 0.01, 0.01);
+    scene.addObject(std::move(room));
+    for (int i = 0; i < lights; ++i) scene.addLight(whiteLight(Point3D(i, 5, 0)));
+}
+
+} // namespace
+
+TEST(BlockTracerScene, RayCountsWithShadows) {
+    struct Case {
+        int shadowMode, aaMode, bundle, lights;
+        std::uint64_t rays;
+    } cases[] = {
+        {0, 0, 10, 2, 1064},                // no feelers
+        {1, 0, 10, 2, 1064 * 3},            // one feeler per light
+        {2, 0, 10, 2, 1064 * (1 + 2 * 10)}, // a bundle per light
+        {2, 0, 4, 1, 1064 * (1 + 4)},
+        {1, 2, 10, 1, 9 * 1064 * 2},
+        {1, 1, 10, 3, 5 * 1064 * 4},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        enclose(scene, c.lights);
+        const Camera cam = viewerCamera();
+        std::array<Ray, 9> rays;
+        TraceCanvas canvas(320, 240);
+        TraceOptions o;
+        o.shadowMode = c.shadowMode;
+        o.antiAliasingMode = c.aaMode;
+        o.bundleSize = c.bundle;
+        BlockTracer(scene, cam, rays).run(320, 240, o, canvas);
+        EXPECT_EQ(scene.getRayCount(), c.rays)
+            << "shadows " << c.shadowMode << " aa " << c.aaMode << " lights " << c.lights;
+    }
+}
+
+TEST(BlockTracerScene, WorkersGiveTheSamePictureAndCount) {
+    // Jittered rays, soft shadows and glossy reflection all draw random numbers.
+    auto build = [](Scene& scene) {
+        Material shiny;
+        shiny.reflectivity = 0.5;
+        shiny.glossStrength = 0.3;
+        for (int i = -1; i <= 1; ++i) {
+            auto ball = std::make_unique<Sphere>();
+            ball->material = shiny;
+            ball->transformation = translationMatrix(Vector3D(i * 1.2, 0, 0));
+            ball->inverseTransformation = translationMatrix(Vector3D(-i * 1.2, 0, 0));
+            scene.addObject(std::move(ball));
+        }
+        scene.addLight(whiteLight(Point3D(2, 5, 3)));
+    };
+    TraceOptions o;
+    o.blockSize = 4;
+    o.antiAliasingMode = 1;
+    o.jitterSamples = true;
+    o.shadowMode = 2;
+    o.bundleSize = 4;
+    const Camera cam = viewerCamera();
+
+    std::vector<RGBA> first;
+    std::uint64_t firstCount = 0;
+    for (int workers : {1, 2, 7}) {
+        std::vector<std::unique_ptr<Scene>> scenes;
+        ParallelPlan plan;
+        plan.seed = 42;
+        for (int i = 0; i < workers; ++i) {
+            scenes.push_back(std::make_unique<Scene>());
+            build(*scenes.back());
+            plan.scenes.push_back(scenes.back().get());
+        }
+        std::array<Ray, 9> rays;
+        TraceCanvas canvas(320, 240);
+        BlockTracer(*scenes[0], cam, rays).run(320, 240, o, canvas, &plan);
+        const RGBA* p = canvas.getImage().getPixels();
+        std::vector<RGBA> picture(p, p + 320 * 240);
+        if (first.empty()) {
+            first = picture;
+            firstCount = scenes[0]->getRayCount();
+            continue;
+        }
+        EXPECT_TRUE(picture == first) << workers << " workers";
+        EXPECT_EQ(scenes[0]->getRayCount(), firstCount) << workers << " workers";
+    }
+    // The sequences matter: another seed gives another picture.
+    Scene other;
+    build(other);
+    ParallelPlan plan{{&other}, 43};
+    std::array<Ray, 9> rays;
+    TraceCanvas canvas(320, 240);
+    BlockTracer(other, cam, rays).run(320, 240, o, canvas, &plan);
+    const RGBA* p = canvas.getImage().getPixels();
+    EXPECT_FALSE(std::vector<RGBA>(p, p + 320 * 240) == first);
+}

@@ -1,0 +1,56 @@
+// The 8-bit picture of a run: the colour conversion every output shares, block painting.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "app/TraceCanvas.h"
+
+TEST(TraceCanvas, ColourByte) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double c;
+        int byte;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0},
+                 {-0.5, 0},
+                 {-inf, 0},
+                 {0, 0},
+                 {0.0019, 0},
+                 {0.002, 1},
+                 {0.5, 128},
+                 {254.4 / 255, 254},
+                 {254.6 / 255, 255},
+                 {1, 255},
+                 {7.5, 255},
+                 {inf, 255}};
+    for (const Case& c : cases) EXPECT_EQ(int(colourByte(c.c)), c.byte) << c.c;
+    EXPECT_EQ(colourPixel(ColorRGB(1, 0.5, -2)), RGBA(255, 128, 0, 255));
+}
+
+TEST(TraceCanvas, FillsClipToTheWindow) {
+    TraceCanvas canvas(4, 3);
+    canvas.fillRect(-2, 1, 2, 9, ColorRGB(1, 0, 0));
+    const RGBApixmap& img = canvas.getImage();
+    ASSERT_EQ(img.getNumCols(), 4);
+    ASSERT_EQ(img.getNumRows(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool red = x < 2 && y >= 1;
+            EXPECT_EQ(img.getPixel(x, y).r, red ? 255 : 0) << x << "," << y;
+        }
+    canvas.fillRect(3, 0, 10, 1, ColorRGB(0, 0, 1));
+    EXPECT_EQ(img.getPixel(3, 0), RGBA(0, 0, 255, 255));
+}
+
+TEST(TraceCanvas, RescaledPictureReplacesEveryPixel) {
+    TraceCanvas canvas(2, 2);
+    canvas.fillRect(0, 0, 2, 2, ColorRGB(1, 1, 1));
+    canvas.imageNormalized({{0, 0, 0}, {0.2, 0.4, 0.6}, {1.1, 0.55, 0.275}, {0, 0, 1}});
+    const RGBApixmap& img = canvas.getImage();
+    EXPECT_EQ(img.getPixel(0, 0), RGBA(0, 0, 0, 255));
+    EXPECT_EQ(img.getPixel(1, 0), RGBA(51, 102, 153, 255));
+    EXPECT_EQ(img.getPixel(0, 1), RGBA(255, 140, 70, 255));
+    EXPECT_EQ(img.getPixel(1, 1), RGBA(0, 0, 255, 255));
+    // A picture of another size is not this run's: ignored.
+    canvas.imageNormalized({{0, 0, 0}});
+    EXPECT_EQ(img.getPixel(1, 1), RGBA(0, 0, 255, 255));
+}

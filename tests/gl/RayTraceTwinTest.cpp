@@ -1,0 +1,77 @@
+// The viewer's R key and sdlrender give the same picture: real key presses into a real window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "image/RGBApixmap.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::runCommand;
+using testsupport::TempDir;
+
+// Waits (at most about a minute) until the file exists and contains the text.
+std::string waitFor(const std::string& file, const std::string& text) {
+    return "for i in $(seq 600); do grep -q '" + text + "' " + file +
+           " 2>/dev/null && break; sleep 0.1; done; ";
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+TEST(RayTraceTwin, ViewerPictureEqualsTheBatchRenderers) {
+    TempDir dir;
+    const std::string scene = std::filesystem::absolute("tests/data/render/twin.sdl").string();
+    // Block size 1 (three presses of -), trace with R, snapshot with T once the report is
+    // out, then leave. The keys go to the focused window, so the session has an X server of
+    // its own: other window tests may run at the same time.
+    const std::string script =
+        "cd '" + dir.path() + "' && { '" SDLVIEW_BIN "' '" + scene +
+        "' > viewer.txt 2>&1 & pid=$!; "
+        "wid=$(timeout 60 xdotool search --sync --pid $pid --name 'Viewing an SDL-scene' | "
+        "head -n 1); "
+        "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi; "
+        "xdotool windowfocus --sync $wid; sleep 0.3; "
+        "for k in minus minus minus R; do xdotool key $k; sleep 0.3; done; " +
+        waitFor("viewer.txt", "Render-time") +
+        "xdotool key T; "
+        "for i in $(seq 600); do [ -s snapshot0.bmp ] && break; sleep 0.1; done; sleep 0.5; "
+        "xdotool key Escape; wait $pid; echo \"status=$?\"; cat viewer.txt; }";
+    const auto viewer =
+        runCommand("xvfb-run -a -s '-screen 0 640x480x24' sh -c " + shellQuoted(script), 240);
+    ASSERT_NE(viewer.output.find("status=0"), std::string::npos) << viewer.output;
+    ASSERT_NE(viewer.output.find("#rays shot : "), std::string::npos) << viewer.output;
+
+    const auto batch = runCommand("cd '" + dir.path() + "' && '" SDLRENDER_BIN "' '" + scene +
+                                  "' --block 1 --quiet -o batch.bmp");
+    ASSERT_EQ(batch.status, 0) << batch.output;
+    // Both runs shoot the same rays.
+    const std::string report = batch.output.substr(batch.output.find("Render-time"));
+    const std::string rays = report.substr(report.find("#rays"));
+    EXPECT_NE(viewer.output.find(rays), std::string::npos) << viewer.output << batch.output;
+
+    RGBApixmap shown, written;
+    ASSERT_TRUE(shown.loadFromBMPFile(dir.path() + "/snapshot0.bmp"));
+    ASSERT_TRUE(written.loadFromBMPFile(dir.path() + "/batch.bmp"));
+    ASSERT_EQ(shown.getNumCols(), 320);
+    ASSERT_EQ(shown.getNumRows(), 240);
+    ASSERT_EQ(written.getNumCols(), 320);
+    ASSERT_EQ(written.getNumRows(), 240);
+    int differing = 0, distinct = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const RGBA a = shown.getPixel(x, y), b = written.getPixel(x, y);
+            if (std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 || std::abs(a.b - b.b) > 1)
+                ++differing;
+            if (!(b == written.getPixel(160, 120))) ++distinct;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(distinct, 1000) << "the scene shows more than one colour";
+}

@@ -1,0 +1,122 @@
+// The sdlrender program end to end: help, refusals, image types, output names, messages.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "support/TestSupport.h"
+
+using testsupport::readFile;
+using testsupport::runCommand;
+using testsupport::TempDir;
+
+namespace {
+const std::string bin = SDLRENDER_BIN;
+
+std::string emptyScene(const TempDir& dir) {
+    return dir.write("empty.sdl", "! nothing\n");
+}
+} // namespace
+
+TEST(SdlRender, HelpAndRefusals) {
+    const auto help = runCommand(bin + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("Usage: sdlrender"), std::string::npos);
+
+    TempDir dir;
+    const std::string scene = emptyScene(dir);
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"", 2, "sdlrender -> scene is required (see --help).\n"},
+        {scene + " --aa 5", 2, "sdlrender -> --aa: Value 5 not in range 0 to 2 (see --help).\n"},
+        {scene + " -o " + dir.path() + "/no/such/dir/x.png", 1,
+         "sdlrender -> no such directory [" + dir.path() + "/no/such/dir].\n"},
+        {scene + " -o " + dir.path() + "/x.tiff", 1,
+         "sdlrender -> unknown image type (use .png or .bmp) [" + dir.path() + "/x.tiff].\n"},
+        {dir.path() + "/missing.sdl -o " + dir.path() + "/m.png", 1,
+         "Scene::readFromFile() -> can't find or open file [" + dir.path() + "/missing.sdl].\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = runCommand(bin + " " + c.args + " --quiet");
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.output, c.message) << c.args;
+    }
+    EXPECT_TRUE(readFile(dir.path() + "/m.png").empty()) << "nothing written on a failure";
+}
+
+TEST(SdlRender, ImageTypeFollowsTheExtension) {
+    TempDir dir;
+    const std::string scene = emptyScene(dir);
+    const auto png = runCommand(bin + " " + scene + " --quiet --width 40 --height 30 -o " +
+                                dir.path() + "/a.PNG");
+    ASSERT_EQ(png.status, 0) << png.output;
+    EXPECT_EQ(readFile(dir.path() + "/a.PNG").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto bmp = runCommand(bin + " " + scene + " --quiet --width 40 --height 30 -o " +
+                                dir.path() + "/a.bmp");
+    ASSERT_EQ(bmp.status, 0) << bmp.output;
+    const std::string b = readFile(dir.path() + "/a.bmp");
+    ASSERT_GE(b.size(), 26u);
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(b.size(), 54u + 40 * 3 * 30);
+}
+
+TEST(SdlRender, DefaultOutputInTheWorkingDirectoryAndTheViewersMessages) {
+    TempDir dir;
+    const std::string scene = dir.write("in/blank.sdl", "");
+    const auto r = runCommand("cd " + dir.path() + " && " + bin + " in/blank.sdl --quiet");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The clock may pass a full second during the run.
+    std::string output = r.output;
+    const std::size_t at = output.find("Render-time (00:00:0");
+    ASSERT_NE(at, std::string::npos) << output;
+    output[at + 20] = 'S';
+    EXPECT_EQ(output, "Loading SDL-file [in/blank.sdl]...\n"
+                      "  -> 0 geometric objects loaded for [in/blank.sdl].\n"
+                      "Render-time (00:00:0S), #rays shot : 1064\n");
+    EXPECT_EQ(readFile(dir.path() + "/blank.png").substr(1, 3), "PNG");
+}
+
+TEST(SdlRender, ProgressAndStatsOnStandardError) {
+    TempDir dir;
+    const std::string scene = emptyScene(dir);
+    const auto r =
+        runCommand(bin + " " + scene + " --stats -o " + dir.path() + "/p.png 2>&1 >/dev/null");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("sdlrender: 10 %\n"), std::string::npos);
+    EXPECT_NE(r.output.find("sdlrender: 100 %\n"), std::string::npos);
+    const std::size_t at = r.output.find("sdlrender: wall time ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    double seconds = -1;
+    unsigned long long rays = 0, rate = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at,
+                          "sdlrender: wall time %lf s, %llu rays, %llu rays/s", &seconds, &rays,
+                          &rate),
+              3)
+        << r.output;
+    EXPECT_GE(seconds, 0);
+    EXPECT_EQ(rays, 1064u);
+    // Milliseconds: three decimals.
+    char millis[8] = {};
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "sdlrender: wall time %*d.%7[0-9]", millis), 1);
+    EXPECT_EQ(std::string(millis).size(), 3u);
+    EXPECT_NE(r.output.find("sdlrender: wrote " + dir.path() + "/p.png\n"), std::string::npos);
+}
+
+TEST(SdlRender, OutputThatFailsWhileWriting) {
+    // A full device accepts the open and fails the write, whoever runs the test.
+    TempDir dir;
+    const std::string scene = emptyScene(dir);
+    for (const char* name : {"/full.png", "/full.bmp"}) {
+        const std::string target = dir.path() + name;
+        ASSERT_EQ(symlink("/dev/full", target.c_str()), 0);
+        const auto r = runCommand(bin + " " + scene + " --quiet -o " + target + " | tail -n 1");
+        EXPECT_NE(r.output.find("can't write file [" + target + "]."), std::string::npos)
+            << r.output;
+        const auto status = runCommand(bin + " " + scene + " --quiet -o " + target);
+        EXPECT_EQ(status.status, 1);
+    }
+}

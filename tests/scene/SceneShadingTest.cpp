@@ -1,0 +1,615 @@
+// Shading of rays against values computed by hand: local light, shadows, spots, textures,
+// attenuation, reflection, transmission, recursion limits and ray counts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "math/Random.h"
+#include "objects/Cube.h"
+#include "objects/Sphere.h"
+#include "scene/Scene.h"
+#include "scene/ShadingLimits.h"
+
+namespace {
+
+// A material that shows nothing by itself; each test adds what it looks at.
+Material blank() {
+    Material m;
+    m.ambient = BLACK;
+    m.diffuse = BLACK;
+    m.specular = BLACK;
+    return m;
+}
+
+template <class Shape>
+std::unique_ptr<Shape> placed(const Vector3D& centre, const Vector3D& size, const Material& m) {
+    auto o = std::make_unique<Shape>();
+    o->material = m;
+    AffineMatrix t = translationMatrix(centre);
+    t.postMultiply(scalingMatrix(size.x, size.y, size.z));
+    AffineMatrix inv = scalingMatrix(1 / size.x, 1 / size.y, 1 / size.z);
+    inv.postMultiply(translationMatrix(-centre));
+    o->transformation = o->restTransformation = t;
+    o->inverseTransformation = o->restInverse = inv;
+    o->makeExtent();
+    return o;
+}
+
+std::unique_ptr<Sphere> sphere(const Vector3D& centre, double radius, const Material& m) {
+    return placed<Sphere>(centre, Vector3D(radius, radius, radius), m);
+}
+
+Light pointLight(const Point3D& p, const ColorRGB& c) {
+    Light l;
+    l.position = p;
+    l.colour = c;
+    return l;
+}
+
+void expectColour(const ColorRGB& c, const ColorRGB& expected, double tol = 1e-12) {
+    EXPECT_NEAR(c.r, expected.r, tol);
+    EXPECT_NEAR(c.g, expected.g, tol);
+    EXPECT_NEAR(c.b, expected.b, tol);
+}
+
+// A ray down the z axis onto the top of the unit sphere at the origin: P = (0, 0, 1),
+// N = (0, 0, 1).
+Ray downOntoTop() {
+    return Ray(Point3D(0, 0, 3), Vector3D(0, 0, -2));
+}
+
+} // namespace
+
+TEST(SceneShading, DiffuseAndSpecularByHand) {
+    Scene scene;
+    Material m = blank();
+    m.ambient = ColorRGB(0.2, 0.2, 0.2);
+    m.diffuse = ColorRGB(0.5, 0.6, 0.7);
+    m.specular = ColorRGB(0.4, 0.4, 0.4);
+    m.specularExponent = 2;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    // Light 5 away along (0.6, 0, 0.8): lambda = 0.8. Halfway vector (0.6, 0, 1.8)/sqrt(3.6),
+    // so sigma^2 = 1.8^2/3.6 = 0.9.
+    scene.addLight(pointLight(Point3D(3, 0, 5), WHITE));
+    const ColorRGB c = scene.shade(downOntoTop());
+    const double ambient = 0.1 * 0.2;
+    expectColour(c, ColorRGB(ambient + 0.5 * 0.8 + 0.4 * 0.9, ambient + 0.6 * 0.8 + 0.4 * 0.9,
+                             ambient + 0.7 * 0.8 + 0.4 * 0.9));
+    EXPECT_EQ(scene.getRayCount(), 2u) << "the ray and one shadow feeler";
+
+    // Coloured light multiplies both terms; emission adds.
+    scene.lights[0].colour = ColorRGB(1, 0.5, 0);
+    scene.objects[0]->material.emissive = ColorRGB(0.01, 0.02, 0.03);
+    expectColour(scene.shade(downOntoTop()),
+                 ColorRGB(0.01 + ambient + 0.4 + 0.36, 0.02 + ambient + (0.48 + 0.36) * 0.5,
+                          0.03 + ambient));
+}
+
+TEST(SceneShading, BackFacesAndLightBehindTheSurface) {
+    Scene scene;
+    Material m = blank();
+    m.diffuse = WHITE;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    scene.addLight(pointLight(Point3D(0, 0, -5), WHITE)); // below the lit point
+    scene.disableShadows();
+    expectColour(scene.shade(downOntoTop()), BLACK);
+    scene.objects[0]->material.lightBackFaces = true; // |lambda| = 1
+    expectColour(scene.shade(downOntoTop()), WHITE);
+}
+
+TEST(SceneShading, WithoutObjectsTheBackgroundAndOneRay) {
+    Scene scene;
+    scene.background = ColorRGB(0.1, 0.2, 0.3);
+    scene.addLight(pointLight(Point3D(0, 5, 0), WHITE));
+    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(0.1, 0.2, 0.3));
+    EXPECT_EQ(scene.getRayCount(), 1u);
+    Ray reflected = downOntoTop();
+    reflected.isReflected = true;
+    EXPECT_EQ(scene.shade(reflected), BLACK);
+    EXPECT_EQ(scene.getRayCount(), 2u);
+    // A long render passes 2^32 rays.
+    scene.rayCount = 0xffffffffu;
+    scene.shade(reflected);
+    EXPECT_EQ(scene.getRayCount(), 0x100000000u);
+}
+
+TEST(SceneShading, MirrorFacingEmptySpaceIsBlack) {
+    Scene scene;
+    Material mirror = blank();
+    mirror.reflectivity = 1;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, mirror));
+    EXPECT_EQ(scene.shade(downOntoTop()), BLACK);
+    EXPECT_EQ(scene.getRayCount(), 2u);
+    // Below the minimum reflectivity nothing is reflected: the surface shows its own colour.
+    scene.objects[0]->material.reflectivity = 0.05;
+    scene.objects[0]->material.emissive = ColorRGB(0.5, 0, 0);
+    scene.resetRayCount();
+    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(0.5, 0, 0));
+    EXPECT_EQ(scene.getRayCount(), 1u);
+}
+
+TEST(SceneShading, ShadowVisibilityThroughBlockers) {
+    // A feeler from the origin to a light at (0, 0, 10), blockers centred at z = 3 and z = 6.
+    struct Case {
+        std::vector<double> transparencies;
+        double visibility;
+    } cases[] = {{{}, 1}, {{0}, 0}, {{0.5}, 0.5}, {{0.5, 0.5}, 0.25}, {{0.5, 0}, 0}};
+    for (const Case& c : cases) {
+        Scene scene;
+        double z = 3;
+        for (double t : c.transparencies) {
+            Material m = blank();
+            m.transparency = t;
+            scene.addObject(sphere(Vector3D(0, 0, z), 1, m));
+            z += 3;
+        }
+        Ray feeler(Point3D(0, 0, 0), Vector3D(0, 0, 10));
+        EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler), c.visibility);
+        EXPECT_EQ(scene.getRayCount(), 1u);
+        scene.disableShadows();
+        EXPECT_EQ(scene.shadowVisibility(feeler), 1.0);
+        EXPECT_EQ(scene.getRayCount(), 1u) << "no feeler is counted with shadows off";
+    }
+}
+
+TEST(SceneShading, OnlyBlockersBetweenThePointAndTheLightCount) {
+    // The light lies on the feeler at t = 1 for the whole vector, at its distance for a unit
+    // feeler, and at the distance over |dir| for each ray of an area-light bundle.
+    struct Case {
+        const char* what;
+        double lightZ;
+        double blockerZ, blockerRadius;
+        bool adapted, area;
+        double visibility;
+    } cases[] = {
+        {"behind a far light", 4, 7, 1, false, false, 1},
+        {"before a far light", 4, 2, 1, false, false, 0},
+        {"before a close light", 0.8, 0.7, 0.05, false, false, 0},
+        {"behind a close light", 0.8, 1.5, 0.5, false, false, 1},
+        {"unit feeler, behind a close light", 0.8, 0.95, 0.05, true, false, 1},
+        {"unit feeler, before a close light", 0.8, 0.5, 0.05, true, false, 0},
+        {"unit feeler, behind a far light", 4, 7, 1, true, false, 1},
+        {"unit feeler, before a far light", 4, 2.5, 1, true, false, 0},
+        {"bundle, behind a far light", 4, 7, 2, false, true, 1},
+        {"bundle, before a far light", 4, 2, 1.5, false, true, 0},
+        {"bundle, behind a close light", 0.8, 1.5, 0.5, false, true, 1},
+        {"bundle, before a close light", 0.8, 0.6, 0.15, false, true, 0},
+        {"unit bundle, behind a close light", 0.8, 1.5, 0.5, true, true, 1},
+        {"unit bundle, before a far light", 4, 2, 1.5, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.adaptedShadows = c.adapted;
+        scene.areaLightShadows = c.area;
+        scene.setLightSize(0.05);
+        scene.addObject(sphere(Vector3D(0, 0, c.blockerZ), c.blockerRadius, blank()));
+        Ray feeler(Point3D(0, 0, 0), Vector3D(0, 0, c.lightZ));
+        feeler.numSamples = 5;
+        EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler), c.visibility) << c.what;
+        EXPECT_EQ(scene.getRayCount(), c.area ? 5u : 1u) << c.what;
+    }
+}
+
+TEST(SceneShading, AreaLightBundleAveragesItsRays) {
+    // A blocker that covers the central ray only: one of five rays is blocked.
+    Scene scene;
+    scene.areaLightShadows = true;
+    scene.setLightSize(2); // bundle circle of radius 1 at unit distance
+    scene.addObject(sphere(Vector3D(0, 0, 5), 0.1, blank()));
+    Ray feeler(Point3D(0, 0, 0), Vector3D(0, 0, 10));
+    feeler.numSamples = 5;
+    EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler), 0.8);
+    EXPECT_EQ(scene.getRayCount(), 5u);
+}
+
+TEST(SceneShading, SpotCone) {
+    // The spot 4 above the lit point, axis straight down; the point is 20 degrees off the
+    // axis when the spot is moved sideways.
+    struct Case {
+        const char* what;
+        double cutoff, exponent, offAxisDegrees;
+        bool lit;
+    } cases[] = {
+        {"on the axis", 30, 0, 0, true},
+        {"inside the cone", 30, 2, 20, true},
+        {"outside the cone", 15, 2, 20, false},
+        {"wide cone", 120, 1, 20, true},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        Material m = blank();
+        m.diffuse = WHITE;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        const double a = c.offAxisDegrees * 3.141592653589793 / 180;
+        Light spot = pointLight(Point3D(4 * std::tan(a), 0, 5), WHITE);
+        spot.isSpot = true;
+        spot.spotDirection = Vector3D(0, 0, -3);
+        spot.spotCutoff = c.cutoff;
+        spot.spotExponent = c.exponent;
+        scene.addLight(spot);
+        const ColorRGB col = scene.shade(downOntoTop());
+        // Diffuse: lambda = cos a; the spot factor cos^exponent a.
+        const double expected = c.lit ? std::cos(a) * std::pow(std::cos(a), c.exponent) : 0;
+        EXPECT_NEAR(col.r, expected, 1e-12) << c.what;
+        EXPECT_EQ(scene.getRayCount(), c.lit ? 2u : 1u) << c.what << ": feelers only when lit";
+    }
+}
+
+TEST(SceneShading, SpotAimedStraightAtThePointLightsIt) {
+    // Along the diagonal the two unit vectors' product rounds to just above 1, whose arc
+    // cosine does not exist; the point is on the axis, so it is lit.
+    Scene scene;
+    Material m = blank();
+    m.diffuse = WHITE;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    Light spot = pointLight(Point3D(2, 2, 3), WHITE);
+    spot.isSpot = true;
+    spot.spotDirection = Vector3D(-1, -1, -1);
+    spot.spotCutoff = 10;
+    scene.addLight(spot);
+    Vector3D ln(-2, -2, -2), d(-1, -1, -1);
+    ln.normalize();
+    d.normalize();
+    ASSERT_GT(d.dot(ln), 1.0) << "the case this test is about";
+    EXPECT_NEAR(scene.shade(downOntoTop()).r, 1 / std::sqrt(3.0), 1e-12);
+}
+
+TEST(SceneShading, PointBehindAWideSpotIsUnlit) {
+    // Cutoff 150 degrees: the cone reaches behind the spot, where the cosine is negative.
+    Scene scene;
+    Material m = blank();
+    m.diffuse = WHITE;
+    m.lightBackFaces = true;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    Light spot = pointLight(Point3D(0, 0, 5), WHITE);
+    spot.isSpot = true;
+    spot.spotDirection = Vector3D(std::sqrt(0.75), 0, 0.5); // 120 degrees from the point
+    spot.spotCutoff = 150;
+    spot.spotExponent = 0.5;
+    scene.addLight(spot);
+    const ColorRGB c = scene.shade(downOntoTop());
+    EXPECT_EQ(c, BLACK);
+    EXPECT_FALSE(std::isnan(c.r));
+    EXPECT_EQ(scene.getRayCount(), 1u) << "no feeler for a point behind the spot";
+}
+
+TEST(SceneShading, TransparencyScalesTheLocalTerms) {
+    struct Case {
+        double transparency;
+        bool retainAmbient, retainDiffuse, retainSpecular;
+        ColorRGB expected;
+    } cases[] = {
+        // ambient 0.1 * 0.5, diffuse 0.6, specular 0.3 (light on the axis: lambda = sigma = 1)
+        {0, false, false, false, {0.05 + 0.6 + 0.3, 0.05 + 0.6 + 0.3, 0.05 + 0.6 + 0.3}},
+        {1, false, false, false, {0, 0, 0}},
+        {1, false, true, false, {0.6, 0.6, 0.6}},
+        {1, true, false, true, {0.05 + 0.3, 0.05 + 0.3, 0.05 + 0.3}},
+        {0.5, false, false, false, {0.475, 0.475, 0.475}},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.maxRecursionDepth = 1; // the local terms only
+        Material m = blank();
+        m.ambient = ColorRGB(0.5, 0.5, 0.5);
+        m.diffuse = ColorRGB(0.6, 0.6, 0.6);
+        m.specular = ColorRGB(0.3, 0.3, 0.3);
+        m.transparency = c.transparency;
+        m.retainAmbientColor = c.retainAmbient;
+        m.retainDiffuseColor = c.retainDiffuse;
+        m.retainSpecularReflection = c.retainSpecular;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addLight(pointLight(Point3D(0, 0, 4), WHITE));
+        scene.disableShadows();
+        expectColour(scene.shade(downOntoTop()), c.expected);
+    }
+}
+
+namespace {
+// Records every ray of the tree below a primary ray.
+void recordEverything(Scene& scene) {
+    scene.enableRayRecording(1.0);
+    scene.getPathSegments().clear();
+}
+
+Vector3D direction(const PathSegment& s) {
+    return s.to - s.from;
+}
+} // namespace
+
+TEST(SceneShading, EqualSpeedsOfLightPassStraightThrough) {
+    for (double speed : {1.0, 0.5}) {
+        Scene scene;
+        Material glass = blank();
+        glass.transparency = 1;
+        glass.speedOfLight = speed;
+        glass.priority = 1; // above the air's 0, so its speed counts
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, glass));
+        recordEverything(scene);
+        const Ray off(Point3D(0.5, 0, 5), Vector3D(0, 0, -1)); // off the centre
+        scene.shade(off);
+        // Inside the sphere, then out of it into empty space.
+        ASSERT_EQ(scene.pathSegments.size(), 2u) << speed;
+        const Vector3D inside = direction(scene.pathSegments[0]);
+        const Vector3D out = direction(scene.pathSegments[1]);
+        if (speed == 1.0) {
+            EXPECT_NEAR(inside.x, 0, 1e-12);
+            EXPECT_NEAR(scene.pathSegments[0].to.z, -std::sqrt(0.75), 1e-5);
+            EXPECT_NEAR(out.x, 0, 1e-12);
+            EXPECT_NEAR(out.z, -1, 1e-12);
+        } else {
+            EXPECT_LT(inside.x, -0.1) << "a slower medium bends the ray towards the normal";
+        }
+        EXPECT_EQ(scene.getRayCount(), 3u);
+    }
+}
+
+TEST(SceneShading, RefractionFollowsSnellsLaw) {
+    // Entering a medium of speed 0.5 at 30 degrees: sin r = 0.5 * sin 30 = 0.25.
+    Scene scene;
+    Material glass = blank();
+    glass.transparency = 1;
+    glass.speedOfLight = 0.5;
+    glass.priority = 1;
+    scene.addObject(placed<Cube>(Vector3D(0, 0, -1), Vector3D(10, 10, 1), glass));
+    recordEverything(scene);
+    const double s30 = 0.5, c30 = std::sqrt(0.75);
+    scene.shade(Ray(Point3D(-s30, 0, c30), Vector3D(s30, 0, -c30)));
+    ASSERT_GE(scene.pathSegments.size(), 1u);
+    Vector3D d = direction(scene.pathSegments[0]);
+    d.normalize();
+    EXPECT_NEAR(d.x, 0.25, 1e-9);
+    EXPECT_NEAR(d.z, -std::sqrt(1 - 0.0625), 1e-9);
+}
+
+TEST(SceneShading, TotalInternalReflectionAndDisabledRefraction) {
+    // Leaving a slow medium at a grazing angle: nothing is transmitted, unless refraction is
+    // disabled, when the ray goes straight on.
+    for (bool disabled : {false, true}) {
+        Scene scene;
+        scene.background = ColorRGB(0, 1, 0);
+        Material glass = blank();
+        glass.transparency = 1;
+        glass.speedOfLight = 0.5;
+        glass.priority = 1;
+        glass.disableRefraction = disabled;
+        auto slab = placed<Cube>(Vector3D(0, 0, 0), Vector3D(10, 10, 1), glass);
+        Ray inside(Point3D(0, 0, 0), Vector3D(std::cos(0.3), 0, std::sin(0.3)));
+        inside.inside[0] = slab.get();
+        inside.numInside = 1;
+        inside.isInside = true;
+        scene.addObject(std::move(slab));
+        const ColorRGB c = scene.shade(inside);
+        EXPECT_EQ(c, disabled ? ColorRGB(0, 1, 0) : BLACK) << disabled;
+        EXPECT_EQ(scene.getRayCount(), disabled ? 2u : 1u);
+    }
+}
+
+TEST(SceneShading, PrioritiesChooseTheMedium) {
+    // A ray inside a fast medium of high priority enters a slow object of lower priority: the
+    // medium stays the fast one, so the ray is not bent.
+    Scene scene;
+    Material outer = blank();
+    outer.speedOfLight = 2;
+    outer.priority = 5;
+    Material inner = blank();
+    inner.transparency = 1;
+    inner.speedOfLight = 0.5;
+    inner.priority = 1;
+    auto big = sphere(Vector3D(0, 0, 0), 50, outer);
+    Ray r(Point3D(-0.5, 0, 5), Vector3D(0.5, 0, -5));
+    r.inside[0] = big.get();
+    r.numInside = 1;
+    r.isInside = true;
+    scene.addObject(placed<Cube>(Vector3D(0, 0, -1), Vector3D(10, 10, 1), inner));
+    recordEverything(scene);
+    scene.shade(r);
+    ASSERT_GE(scene.pathSegments.size(), 1u);
+    Vector3D d = direction(scene.pathSegments[0]);
+    d.normalize();
+    Vector3D in = r.dir;
+    in.normalize();
+    EXPECT_NEAR(d.x, in.x, 1e-12) << "c2 = c1: no bending";
+    EXPECT_NEAR(d.z, in.z, 1e-12);
+}
+
+TEST(SceneShading, FiftyFirstNestedObjectIsNotEntered) {
+    // 50 nested spheres of the surrounding speed, then a slow innermost one: the list is full,
+    // so the ray is taken as not entering it and goes on unbent.
+    for (int outer : {0, 50}) {
+        Scene scene;
+        scene.maxRecursionDepth = 400;
+        Material clear = blank();
+        clear.transparency = 1;
+        for (int i = 0; i < outer; ++i) scene.addObject(sphere(Vector3D(0, 0, 0), 60.0 - i, clear));
+        Material slow = clear;
+        slow.speedOfLight = 0.5;
+        slow.priority = 1;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, slow));
+        recordEverything(scene);
+        scene.shade(Ray(Point3D(0.5, 0, 100), Vector3D(0, 0, -1)));
+        bool bent = false;
+        for (const PathSegment& s : scene.pathSegments)
+            if (std::fabs(direction(s).x) > 1e-9) bent = true;
+        EXPECT_EQ(bent, outer == 0) << outer << " outer spheres";
+        // In and out of every sphere, then away.
+        EXPECT_EQ(scene.getRayCount(), std::uint64_t(2 * (outer + 1) + 1));
+    }
+}
+
+TEST(SceneShading, DepthOneTracesNothingSecondary) {
+    Scene scene;
+    scene.maxRecursionDepth = 1;
+    Material m = blank();
+    m.reflectivity = 0.5;
+    m.transparency = 0.5;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    scene.shade(downOntoTop());
+    EXPECT_EQ(scene.getRayCount(), 1u);
+    scene.maxRecursionDepth = 2;
+    scene.resetRayCount();
+    scene.shade(downOntoTop());
+    EXPECT_EQ(scene.getRayCount(), 3u) << "one reflected and one transmitted ray";
+}
+
+TEST(SceneShading, ReplacingTextureIsShownUnlit) {
+    struct Case {
+        bool modulates;
+        double transparency;
+        bool retainAmbient;
+        ColorRGB expected;
+        std::uint64_t rays;
+    } cases[] = {
+        {false, 0, false, {0.2, 0.4, 0.6}, 1},
+        {false, 0.5, false, {0.1, 0.2, 0.3}, 1},
+        {false, 0.5, true, {0.2, 0.4, 0.6}, 1},
+        // Modulating: ambient 0.1 * 0.5 * I plus diffuse 1 * I under a light on the axis.
+        {true, 0, false, {0.2 * 1.05, 0.4 * 1.05, 0.6 * 1.05}, 2},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.maxRecursionDepth = 1;
+        Material m = blank();
+        m.ambient = ColorRGB(0.5, 0.5, 0.5);
+        m.diffuse = WHITE;
+        m.transparency = c.transparency;
+        m.retainAmbientColor = c.retainAmbient;
+        m.proceduralTextureType = 2; // a radial gradient of one colour
+        for (int i = 0; i < 6; ++i) m.proceduralTextureParams[i] = 0.2 * (i % 3 + 1);
+        m.textureModulates = c.modulates;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addLight(pointLight(Point3D(0, 0, 4), WHITE));
+        expectColour(scene.shade(downOntoTop()), c.expected);
+        EXPECT_EQ(scene.getRayCount(), c.rays) << "no feelers for an unlit surface";
+    }
+}
+
+TEST(SceneShading, LightAttenuation) {
+    struct Case {
+        double constant, linear, quadratic, distance, factor;
+    } cases[] = {{1, 0, 0, 4, 1},   {0, 0, 0, 4, 1},        {0, 1, 0, 4, 0.25},
+                 {0, 1, 0, 0.5, 1}, {0, 0, 1, 4, 1.0 / 16}, {1, 1, 1, 1, 1.0 / 3},
+                 {0.5, 0, 0, 4, 1}};
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.globalAmbient = BLACK;
+        Material m = blank();
+        m.diffuse = WHITE;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addLight(pointLight(Point3D(0, 0, 1 + c.distance), WHITE));
+        scene.lightAttenuation = {c.constant, c.linear, c.quadratic};
+        EXPECT_NEAR(scene.shade(downOntoTop()).r, c.factor, 1e-12)
+            << c.constant << " " << c.linear << " " << c.quadratic << " at " << c.distance;
+    }
+}
+
+TEST(SceneShading, AtmosphereAndFog) {
+    // The hit point is 2 from the eye.
+    struct Case {
+        double dn, sn, df, sf;
+        double fs, fe;
+        double expected; // red of a white surface blended towards black air and fog
+    } cases[] = {{0, 1, 0, 1, 0, 0, 1},       {1, 1, 3, 0, 0, 0, 0.5},  {3, 0.8, 5, 0, 0, 0, 0.8},
+                 {0, 1, 1, 0.25, 0, 0, 0.25}, {0, 1, 0, 1, 1, 5, 0.75}, {0, 1, 0, 1, 0, 2, 0},
+                 {0, 1, 0, 1, 2, 4, 1}};
+    for (const Case& c : cases) {
+        Scene scene;
+        Material m = blank();
+        m.emissive = WHITE;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.eyePoint = Point3D(0, 0, 3);
+        scene.atmosphere = {c.dn, c.sn, c.df, c.sf, BLACK};
+        scene.fog = {c.fs, c.fe, BLACK};
+        EXPECT_NEAR(scene.shade(downOntoTop()).r, c.expected, 1e-12)
+            << c.dn << " " << c.df << " fog " << c.fs << " " << c.fe;
+    }
+    // The blend goes towards the atmosphere's and the fog's colours.
+    Scene scene;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, blank()));
+    scene.eyePoint = Point3D(0, 0, 3);
+    scene.atmosphere = {1, 1, 3, 0, ColorRGB(0, 0, 1)};
+    scene.fog = {0, 4, ColorRGB(1, 0, 0)};
+    expectColour(scene.shade(downOntoTop()), ColorRGB(0.5, 0, 0.25));
+}
+
+TEST(SceneShading, NearestHitTiesGoToTheEarlierObject) {
+    Scene scene;
+    Material a = blank(), b = blank();
+    a.emissive = ColorRGB(1, 0, 0);
+    b.emissive = ColorRGB(0, 1, 0);
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, a));
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, b));
+    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(1, 0, 0));
+    Material c = blank();
+    c.emissive = ColorRGB(0, 0, 1);
+    scene.addObject(sphere(Vector3D(0, 0, 0.5), 1, c)); // nearer
+    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(0, 0, 1));
+}
+
+TEST(SceneShading, GlossyReflectionAveragesABundle) {
+    // Reflected bundle rays all miss: each counts, none adds colour.
+    Scene scene;
+    Material m = blank();
+    m.reflectivity = 1;
+    m.glossStrength = 0.2;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    Ray r = downOntoTop();
+    r.numSamples = 7;
+    scene.shade(r);
+    EXPECT_EQ(scene.getRayCount(), 1u + 7u);
+    r.numSamples = 1; // a bundle of one is a plain reflection
+    scene.resetRayCount();
+    scene.shade(r);
+    EXPECT_EQ(scene.getRayCount(), 2u);
+}
+
+TEST(SceneShading, RandomDrawsOfRoughnessAndRecording) {
+    // Roughness draws three numbers per hit; recording a primary ray draws one, and three
+    // more for its colour when it is chosen.
+    struct Case {
+        double roughness;
+        bool recordRays;
+        double probability;
+        int draws;
+    } cases[] = {
+        {0, false, 0, 0}, {0.1, false, 0, 3}, {0, true, 0, 1}, {0, true, 1, 4}, {0.1, true, 1, 7}};
+    for (const Case& c : cases) {
+        Scene scene;
+        Material m = blank();
+        m.surfaceRoughness = c.roughness;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        if (c.recordRays) scene.enableRayRecording(c.probability);
+        seedRandom(11);
+        for (int i = 0; i < c.draws; ++i) randomUnit();
+        const double expectedNext = randomUnit();
+        seedRandom(11);
+        scene.shade(downOntoTop());
+        EXPECT_EQ(randomUnit(), expectedNext) << c.roughness << " " << c.recordRays;
+    }
+}
+
+TEST(SceneShading, NormalRecording) {
+    Scene scene;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, blank()));
+    scene.enableNormalRecording(1.0);
+    scene.shade(downOntoTop());
+    ASSERT_EQ(scene.pathSegments.size(), 1u);
+    EXPECT_EQ(scene.pathSegments[0].from, Point3D(0, 0, 1));
+    EXPECT_EQ(scene.pathSegments[0].to, Point3D(0, 0, 2));
+    EXPECT_EQ(scene.pathSegments[0].colour, ColorRGB(0, 0, 1));
+}
+
+TEST(SceneShading, FacingMirrorsWithAHugeDepthLimit) {
+    // Two mirrors facing each other: every reflection hits the other one. However deep the
+    // scene asks for, the recursion stops at the safe depth instead of overflowing the stack.
+    Scene scene;
+    scene.maxRecursionDepth = 100000;
+    Material mirror = blank();
+    mirror.reflectivity = 1;
+    mirror.emissive = ColorRGB(0.001, 0, 0);
+    scene.addObject(placed<Cube>(Vector3D(0, 0, 2), Vector3D(5, 5, 0.1), mirror));
+    scene.addObject(placed<Cube>(Vector3D(0, 0, -2), Vector3D(5, 5, 0.1), mirror));
+    const ColorRGB c = scene.shade(Ray(Point3D(0, 0, 0), Vector3D(0, 0, 1)));
+    EXPECT_EQ(scene.getRayCount(), std::uint64_t(MAX_SAFE_RECURSION_DEPTH));
+    EXPECT_NEAR(c.r, 0.001 * MAX_SAFE_RECURSION_DEPTH, 1e-9);
+}
