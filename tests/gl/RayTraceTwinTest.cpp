@@ -10,19 +10,8 @@
 namespace {
 
 using testsupport::runCommand;
+using testsupport::runViewer;
 using testsupport::TempDir;
-
-// Waits (at most about a minute) until the file exists and contains the text.
-std::string waitFor(const std::string& file, const std::string& text) {
-    return "for i in $(seq 600); do grep -q '" + text + "' " + file +
-           " 2>/dev/null && break; sleep 0.1; done; ";
-}
-
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 } // namespace
 
@@ -30,22 +19,9 @@ TEST(RayTraceTwin, ViewerPictureEqualsTheBatchRenderers) {
     TempDir dir;
     const std::string scene = std::filesystem::absolute("tests/data/render/twin.sdl").string();
     // Block size 1 (three presses of -), trace with R, snapshot with T once the report is
-    // out, then leave. The keys go to the focused window, so the session has an X server of
-    // its own: other window tests may run at the same time.
-    const std::string script =
-        "cd '" + dir.path() + "' && { '" SDLVIEW_BIN "' '" + scene +
-        "' > viewer.txt 2>&1 & pid=$!; "
-        "wid=$(timeout 60 xdotool search --sync --pid $pid --name 'Viewing an SDL-scene' | "
-        "head -n 1); "
-        "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi; "
-        "xdotool windowfocus --sync $wid; sleep 0.3; "
-        "for k in minus minus minus R; do xdotool key $k; sleep 0.3; done; " +
-        waitFor("viewer.txt", "Render-time") +
-        "xdotool key T; "
-        "for i in $(seq 600); do [ -s snapshot0.bmp ] && break; sleep 0.1; done; sleep 0.5; "
-        "xdotool key Escape; wait $pid; echo \"status=$?\"; cat viewer.txt; }";
+    // out, then leave.
     const auto viewer =
-        runCommand("xvfb-run -a -s '-screen 0 640x480x24' sh -c " + shellQuoted(script), 240);
+        runViewer(dir, "'" + scene + "'", "minus minus minus R wait:Render-time T Escape", 240);
     ASSERT_NE(viewer.output.find("status=0"), std::string::npos) << viewer.output;
     ASSERT_NE(viewer.output.find("#rays shot : "), std::string::npos) << viewer.output;
 

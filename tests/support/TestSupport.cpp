@@ -60,4 +60,39 @@ CommandResult runCommand(const std::string& command, int timeoutSeconds) {
     return result;
 }
 
+CommandResult runViewer(const TempDir& dir, const std::string& arguments, const std::string& keys,
+                        int timeoutSeconds) {
+    dir.write(
+        "session.sh",
+        "cd '" + dir.path() +
+            "' || exit 91\n"
+            "'" SDLVIEW_BIN "' " +
+            arguments +
+            " > viewer.txt 2>&1 &\n"
+            "pid=$!\n"
+            "wid=$(timeout 60 xdotool search --sync --pid $pid --name "
+            "'Viewing an SDL-scene' | head -n 1)\n"
+            "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi\n"
+            "xdotool windowfocus --sync $wid\n"
+            "n=0\n"
+            "for k in " +
+            keys +
+            "; do\n"
+            "  case $k in\n"
+            "  wait:*) i=0; while ! grep -q \"${k#wait:}\" viewer.txt && [ $i -lt 1200 ]; do\n"
+            "      sleep 0.1; i=$((i+1)); done ;;\n"
+            "  *) sleep 0.5; xdotool key $k ;;\n"
+            "  esac\n"
+            "  if [ $k = T ]; then i=0\n"
+            "    while [ ! -s snapshot$n.bmp ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+            "    n=$((n+1))\n"
+            "  fi\n"
+            "done\n"
+            "wait $pid\n"
+            "echo \"status=$?\"\n"
+            "cat viewer.txt\n");
+    return runCommand("xvfb-run -a -s '-screen 0 640x480x24' sh '" + dir.path() + "/session.sh'",
+                      timeoutSeconds);
+}
+
 } // namespace testsupport
