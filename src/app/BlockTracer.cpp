@@ -110,6 +110,7 @@ void BlockTracer::prepareScene(const TraceOptions& options) {
         sc.disableRayRecording();
     sc.eyePoint = camera.eye;
     sc.resetRayCount();
+    sc.prepareIntersection();
 }
 
 ColorRGB BlockTracer::blockColour(int x, int y, const TraceOptions& options, double dx, double dy) {
@@ -227,6 +228,10 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
             });
     }
     rowsUpTo(1);
+    // Between runs the objects may change in any way.
+    scene.releaseIntersection();
+    if (plan)
+        for (Scene* sc : plan->scenes) sc->releaseIntersection();
 
     if (options.normalizeIntensity && normalizeIntensity(pixels, options.intensityTarget))
         sink.imageNormalized(pixels);

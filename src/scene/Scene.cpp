@@ -65,6 +65,7 @@ void Scene::setDefaults() {
 }
 
 void Scene::clearLightsAndObjects() {
+    intersector.clear();
     lights.clear();
     objects.clear();
 }
@@ -79,10 +80,12 @@ void Scene::clearMotionBlur() {
 
 void Scene::setMotionBlurTime(double t) {
     for (auto& o : objects) o->moveToTime(t, shutterTime);
+    intersector.refresh(objects);
 }
 
 void Scene::restoreMotionBlur() {
     for (auto& o : objects) o->restoreTransformation();
+    intersector.refresh(objects);
 }
 
 // Only the first GL_MAX_LIGHTS lights reach OpenGL: the light numbers after them are not valid

@@ -18,6 +18,7 @@
 #include "scene/Material.h"
 #include "scene/PathSegment.h"
 #include "scene/ProceduralTexture.h"
+#include "scene/SceneIntersector.h"
 #include "scene/SdlInput.h"
 #include "scene/SolidTexture.h"
 #include "scene/TokenKind.h"
@@ -97,6 +98,9 @@ public:
     // Rays cast since the last reset; a long render passes 2^31.
     std::uint64_t rayCount = 0;
 
+    // Speeds up the searches of shade and shadowVisibility while a run has it prepared.
+    SceneIntersector intersector;
+
     Scene();
     explicit Scene(const std::string& fileName);
     ~Scene();
@@ -106,7 +110,10 @@ public:
     void setDefaults();
     bool isLoaded() const { return loaded; }
     void addLight(const Light& light) { lights.push_back(light); }
-    void addObject(std::unique_ptr<GeometricObject> object) { objects.push_back(std::move(object)); }
+    void addObject(std::unique_ptr<GeometricObject> object) {
+        intersector.clear();
+        objects.push_back(std::move(object));
+    }
     void clearLightsAndObjects();
 
     // OpenGL display of the scene.
@@ -151,6 +158,11 @@ public:
     static TokenKind classifyToken(const std::string& token);
     static bool isIdentifier(const std::string& token);
     double getDouble(); // ends the program with status 1 on a malformed number
+
+    // The hierarchy over the objects as they are now, for the searches of a run; until it is
+    // released again, objects change only through setMotionBlurTime and restoreMotionBlur.
+    void prepareIntersection() { intersector.build(objects); }
+    void releaseIntersection() { intersector.clear(); }
 
     // Shading (SceneShading.cpp).
     ColorRGB shade(const Ray& ray);

@@ -12,8 +12,6 @@
 
 namespace {
 
-using ObjectList = std::vector<std::unique_ptr<GeometricObject>>;
-
 // Bundles are reused: one vector per recursion level, since the bundle of a level is being
 // walked while its rays recurse into the next level. A deque keeps the vectors in place as
 // deeper levels are added. Per thread, so that parallel workers do not share them.
@@ -24,38 +22,6 @@ std::vector<Ray>& bundleForLevel(int level) {
     const std::size_t i = level < 0 ? 0 : std::size_t(level);
     while (levelBundles.size() <= i) levelBundles.emplace_back();
     return levelBundles[i];
-}
-
-// Kept out of line so that the scratch list is gone before shade recurses: only the nearest
-// record stays on the stack of each level.
-[[gnu::noinline]] bool nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best) {
-    HitList h;
-    bool found = false;
-    for (const auto& o : objects) {
-        if (!o->hit(ray, h) || h.numHits < 1) continue;
-        if (!found || h.hits[0].hitTime < best.hitTime) { // a tie keeps the earlier object
-            best = h.hits[0];
-            found = true;
-        }
-    }
-    return found;
-}
-
-// The product of the transparencies of the blockers between the ray's start and the light,
-// which lies at t = lightDistance / |dir| along the ray.
-double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance) {
-    const double limit = lightDistance / ray.dir.length();
-    HitList h;
-    double v = 1;
-    for (const auto& o : objects) {
-        if (!o->hit(ray, h) || h.numHits < 1) continue;
-        const double t = h.hits[0].hitTime;
-        if (0 < t && t < limit) {
-            v *= h.hits[0].hitObject->material.transparency;
-            if (v == 0) break; // no later blocker can let light through again
-        }
-    }
-    return v;
 }
 
 // The speed of light of the medium a ray is in: the entry of highest priority, the earliest
@@ -108,7 +74,7 @@ ColorRGB Scene::shade(const Ray& ray) {
     rayCount += 1;
 
     HitShading hs;
-    if (!nearestHit(objects, ray, hs.r)) {
+    if (!intersector.nearestHit(objects, ray, hs.r)) {
         if (recordRays && ray.recorded)
             pathSegments.push_back({ray.start, ray.start + ray.dir, ColorRGB(0.5, 0.5, 0.5)});
         return ray.isReflected ? BLACK : background;
@@ -372,11 +338,11 @@ double Scene::shadowVisibility(const Ray& feeler) {
     if (!areaLightShadows) {
         rayCount += 1;
         if (!adaptedShadows) // the feeler itself, its level aside, is the ray to cast
-            return transmittedFraction(objects, feeler, lightDistance);
+            return intersector.transmittedFraction(objects, feeler, lightDistance);
         Ray f = feeler;
         f.recurseLevel = 0;
         f.dir.normalize();
-        return transmittedFraction(objects, f, lightDistance);
+        return intersector.transmittedFraction(objects, f, lightDistance);
     }
     Ray f = feeler;
     f.recurseLevel = 0;
@@ -384,6 +350,7 @@ double Scene::shadowVisibility(const Ray& feeler) {
     rayCount += std::uint64_t(f.numSamples > 0 ? f.numSamples : 0);
     makeRayBundle(feelerBundle, f, lightSize / 2);
     double sum = 0;
-    for (const Ray& b : feelerBundle) sum += transmittedFraction(objects, b, lightDistance);
+    for (const Ray& b : feelerBundle)
+        sum += intersector.transmittedFraction(objects, b, lightDistance);
     return sum / f.numSamples;
 }

@@ -1,0 +1,91 @@
+// The nearest-hit search and the shadow test over a scene's top-level objects, sped up by a
+// bounding-volume hierarchy over conservative world-space boxes of the objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "math/Ray.h"
+#include "objects/HitList.h"
+
+class GeometricObject;
+
+// The searches give exactly what testing every object in order gives: the same record, the
+// same product of transparencies. Boxes only skip objects that cannot be hit (or cannot be
+// hit early enough); ties are broken by object order, and blockers are multiplied in object
+// order. One intersector belongs to one scene and is used by one thread at a time.
+class SceneIntersector {
+public:
+    using ObjectList = std::vector<std::unique_ptr<GeometricObject>>;
+
+    struct Box {
+        double lo[3], hi[3];
+    };
+
+    // Builds the hierarchy for the objects where they are now. Until then, after clear(),
+    // and whenever the list no longer has the size it was built for, every search tests
+    // every object in order.
+    void build(const ObjectList& objects);
+    // New boxes for the objects that can move, after a motion-blur step or the return to rest.
+    void refresh(const ObjectList& objects);
+    void clear();
+    bool isBuilt() const { return built; }
+
+    // The first record of the object whose first hit is nearest; of equal times, the
+    // earlier object's.
+    bool nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best);
+    // The product of the transparencies of the objects whose first hit lies between the ray's
+    // start and the light at t = lightDistance / |dir|, in object order, ending at a product
+    // of zero.
+    double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance);
+
+    // The same searches over every object in order.
+    static bool plainNearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best);
+    static double plainTransmittedFraction(const ObjectList& objects, const Ray& ray,
+                                           double lightDistance);
+
+    // A box that holds every point where the object can report a hit, for rays that start
+    // within rayStartBound of the origin (per coordinate). False for objects that cannot be
+    // bounded so (unknown kinds, operands missing, transformations without a usable inverse).
+    static bool objectBox(const GeometricObject& o, double rayStartBound, Box& box);
+    // Boxes that every ray the object reports a hit for meets somewhere ahead of its start:
+    // for a difference its left operand's, for an intersection both operands'. Up to max of
+    // them, the smallest, without those as large as the object's own box; returns how many.
+    static int requiredBoxes(const GeometricObject& o, double rayStartBound, Box* out, int max);
+
+private:
+    static constexpr int MAX_REQUIRED = 3;
+
+    struct Node {
+        Box box;
+        std::int32_t first; // a leaf's first entry; an inner node's second child
+        std::int32_t count; // entries of a leaf; 0 for an inner node (first child at +1)
+    };
+    struct Entry {
+        Box box; // infinite for an object without one
+        std::int32_t index;
+        std::int32_t requiredBegin, requiredCount; // in required
+    };
+    struct BuildItem {
+        Entry entry;
+        double centre[3];
+    };
+
+    bool usable(const ObjectList& objects, const Ray& ray) const;
+    int buildNode(std::vector<BuildItem>& items, int begin, int end, int depth);
+
+    bool built = false;
+    std::size_t objectCount = 0;
+    double rayStartBound = 0;
+    // Every blocker's transparency lies in [+0, 1]: an opaque blocker then makes the product
+    // +0 whatever the other factors, so the search may stop at the first one.
+    bool opaqueEndsProduct = false;
+    std::vector<Node> nodes;
+    std::vector<Entry> entries;       // the hierarchy's objects, leaf by leaf
+    std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
+    std::vector<Box> required;        // the entries' required boxes
+    std::vector<std::int32_t> movers; // indices into loose of the objects that can move
+    // Scratch of the shadow search, sized when built: (object index, transparency).
+    std::vector<std::pair<std::int32_t, double>> blockers;
+};

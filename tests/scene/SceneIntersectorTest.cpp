@@ -1,0 +1,456 @@
+// The accelerated nearest-hit search and shadow test against the plain search over every object:
+// random scenes of primitives and CSG, ties, moving objects, unknown kinds, hostile rays.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "math/MatrixStack.h"
+#include "math/Random.h"
+#include "objects/Cube.h"
+#include "objects/DifferenceObject.h"
+#include "objects/IntersectionObject.h"
+#include "objects/Sphere.h"
+#include "objects/TaperedCylinder.h"
+#include "objects/UnionObject.h"
+#include "scene/Scene.h"
+#include "scene/SceneIntersector.h"
+
+namespace {
+
+using ObjectList = SceneIntersector::ObjectList;
+
+struct Rng {
+    std::mt19937_64 g;
+    explicit Rng(std::uint64_t seed) : g(seed) {}
+    double uni(double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(g); }
+    bool chance(double p) { return uni(0, 1) < p; }
+    Vector3D direction() {
+        Vector3D d;
+        do d = Vector3D(uni(-1, 1), uni(-1, 1), uni(-1, 1));
+        while (d.length() < 0.1 || d.length() > 1);
+        d.normalize();
+        return d;
+    }
+};
+
+// What a scene's transparencies look like: all in [0, 1], or some outside it (and -0), where
+// the product cannot stop early.
+enum class Transparencies { Tame, Wild };
+
+double transparencyFor(Rng& rng, Transparencies kind) {
+    static const double tame[] = {0, 0, 0.5, 1, 0.3, 0.75};
+    static const double wild[] = {0, 1.5, -0.4, -0.0, 0.5, 1e-200};
+    return kind == Transparencies::Tame ? tame[rng.pick(6)] : wild[rng.pick(6)];
+}
+
+void placeRandomly(Rng& rng, Primitive& p, const Vector3D& centre, double size) {
+    MatrixStack st;
+    st.translate(centre);
+    if (rng.chance(0.7)) st.rotate(rng.uni(-180, 180), rng.direction());
+    if (rng.chance(0.15))
+        st.transform(Vector3D(1, rng.uni(-0.5, 0.5), 0), Vector3D(0, 1, rng.uni(-0.5, 0.5)),
+                     Vector3D(rng.uni(-0.5, 0.5), 0, 1));
+    st.scale(size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5));
+    p.transformation = p.restTransformation = st.matrix();
+    p.inverseTransformation = p.restInverse = st.inverse();
+}
+
+std::unique_ptr<Primitive> primitiveOfKind(int kind) {
+    if (kind == 0) return std::make_unique<Sphere>();
+    if (kind == 1) return std::make_unique<Cube>();
+    auto c = std::make_unique<TaperedCylinder>();
+    static const double radii[] = {1, 0, 0.5, -0.7, 1.8};
+    c->smallRadius = radii[(kind - 2) % 5];
+    return c;
+}
+
+std::unique_ptr<Primitive> randomPrimitive(Rng& rng, const Vector3D& centre, double size,
+                                           Transparencies kind, bool canMove) {
+    auto p = primitiveOfKind(rng.pick(7));
+    placeRandomly(rng, *p, centre, size);
+    p->material.transparency = transparencyFor(rng, kind);
+    if (canMove && rng.chance(0.2)) {
+        p->material.motionBlurEnabled = true;
+        p->mbTranslate = Vector3D(rng.uni(-2, 2), rng.uni(-2, 2), rng.uni(-2, 2));
+        if (rng.chance(0.5)) {
+            p->mbRotateAngle = rng.uni(-90, 90);
+            p->mbRotateAxis = rng.direction();
+        }
+        if (rng.chance(0.3)) p->mbScale = Vector3D(rng.uni(0.5, 2), 1, rng.uni(0.5, 2));
+    }
+    return p;
+}
+
+std::unique_ptr<GeometricObject> randomObject(Rng& rng, const Vector3D& centre, double size,
+                                              Transparencies kind, bool canMove, int depth = 0) {
+    if (depth >= 2 || rng.chance(0.7)) return randomPrimitive(rng, centre, size, kind, canMove);
+    std::unique_ptr<BooleanObject> b;
+    const int op = rng.pick(3);
+    if (op == 0)
+        b = std::make_unique<UnionObject>();
+    else if (op == 1)
+        b = std::make_unique<IntersectionObject>();
+    else
+        b = std::make_unique<DifferenceObject>();
+    const Vector3D offset = rng.direction() * (size * rng.uni(0, 0.8));
+    b->left = randomObject(rng, centre, size, kind, canMove, depth + 1);
+    b->right =
+        randomObject(rng, centre + offset, size * rng.uni(0.5, 1.3), kind, canMove, depth + 1);
+    return b;
+}
+
+// The same shape in the same place under another material: every hit ties with the original.
+std::unique_ptr<GeometricObject> twinOf(const Primitive& p, Rng& rng, Transparencies kind) {
+    std::unique_ptr<Primitive> q;
+    if (auto* c = dynamic_cast<const TaperedCylinder*>(&p)) {
+        auto t = std::make_unique<TaperedCylinder>();
+        t->smallRadius = c->smallRadius;
+        q = std::move(t);
+    } else if (dynamic_cast<const Sphere*>(&p)) {
+        q = std::make_unique<Sphere>();
+    } else {
+        q = std::make_unique<Cube>();
+    }
+    q->transformation = q->restTransformation = p.transformation;
+    q->inverseTransformation = q->restInverse = p.inverseTransformation;
+    q->material.transparency = transparencyFor(rng, kind);
+    return q;
+}
+
+ObjectList randomScene(Rng& rng, int count, Transparencies kind, bool canMove) {
+    ObjectList objects;
+    for (int i = 0; i < count; ++i) {
+        const Vector3D c(rng.uni(-4, 4), rng.uni(-2, 2), rng.uni(-4, 4));
+        objects.push_back(randomObject(rng, c, rng.uni(0.2, 1.2), kind, canMove));
+        if (rng.chance(0.1))
+            if (auto* p = dynamic_cast<const Primitive*>(objects.back().get()))
+                objects.push_back(twinOf(*p, rng, kind));
+    }
+    // A floor under everything, larger than all the rest.
+    auto floor = std::make_unique<Cube>();
+    MatrixStack st;
+    st.translate(Vector3D(0, -3, 0));
+    st.scale(20, 0.05, 20);
+    floor->transformation = floor->restTransformation = st.matrix();
+    floor->inverseTransformation = floor->restInverse = st.inverse();
+    objects.insert(objects.begin() + rng.pick(int(objects.size())), std::move(floor));
+    return objects;
+}
+
+// A point inside one of the scene's objects, or inside the box of one.
+Point3D pointNear(Rng& rng, const ObjectList& objects) {
+    const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
+    SceneIntersector::Box b;
+    if (!SceneIntersector::objectBox(o, 1e6, b)) return Point3D(0, 0, 0);
+    return Point3D(rng.uni(b.lo[0], b.hi[0]), rng.uni(b.lo[1], b.hi[1]), rng.uni(b.lo[2], b.hi[2]));
+}
+
+// Rays of every awkward kind: from anywhere, from inside objects, from a face of an object's
+// box running along that face, along the axes (with negative zeros), of tiny and huge length,
+// from far away.
+Ray randomRay(Rng& rng, const ObjectList& objects) {
+    static const double lengths[] = {1, 1, 0.01, 37, 1e-3};
+    Ray r;
+    r.dir = rng.direction() * lengths[rng.pick(5)];
+    switch (rng.pick(6)) {
+    case 0:
+        r.start = Point3D(rng.uni(-6, 6), rng.uni(-4, 4), rng.uni(-6, 6));
+        break;
+    case 1:
+        r.start = pointNear(rng, objects);
+        break;
+    case 2: {
+        const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
+        SceneIntersector::Box b;
+        r.start = pointNear(rng, objects);
+        if (SceneIntersector::objectBox(o, 1e6, b)) {
+            const int axis = rng.pick(3);
+            const double plane = rng.chance(0.5) ? b.lo[axis] : b.hi[axis];
+            if (axis == 0) r.start.x = plane, r.dir.x = rng.chance(0.5) ? 0.0 : -0.0;
+            if (axis == 1) r.start.y = plane, r.dir.y = rng.chance(0.5) ? 0.0 : -0.0;
+            if (axis == 2) r.start.z = plane, r.dir.z = rng.chance(0.5) ? 0.0 : -0.0;
+        }
+        break;
+    }
+    case 3: {
+        r.start = pointNear(rng, objects);
+        const double z = rng.chance(0.5) ? 0.0 : -0.0;
+        const double s = rng.chance(0.5) ? 1 : -1;
+        const int axis = rng.pick(3);
+        r.dir = Vector3D(axis == 0 ? s : z, axis == 1 ? s : z, axis == 2 ? s : z);
+        break;
+    }
+    case 4:
+        r.start = Point3D(rng.uni(-1e5, 1e5), rng.uni(-1e5, 1e5), 2e5);
+        r.dir = Vector3D(rng.uni(-0.1, 0.1), rng.uni(-0.1, 0.1), -1);
+        break;
+    default:
+        // Towards a point of an object from outside, as primary and shadow rays go.
+        r.start = Point3D(rng.uni(-8, 8), rng.uni(3, 8), rng.uni(-8, 8));
+        r.dir = (pointNear(rng, objects) - r.start) * rng.uni(0.5, 2);
+        break;
+    }
+    return r;
+}
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameRecord(const HitRecord& a, const HitRecord& b) {
+    return sameBits(a.hitTime, b.hitTime) && a.hitObject == b.hitObject && a.surface == b.surface &&
+           a.isEntering == b.isEntering && sameBits(a.hitPoint.x, b.hitPoint.x) &&
+           sameBits(a.hitPoint.y, b.hitPoint.y) && sameBits(a.hitPoint.z, b.hitPoint.z) &&
+           sameBits(a.baryU, b.baryU) && sameBits(a.baryV, b.baryV) &&
+           sameBits(a.hitNormal.x, b.hitNormal.x) && sameBits(a.hitNormal.y, b.hitNormal.y) &&
+           sameBits(a.hitNormal.z, b.hitNormal.z);
+}
+
+std::string describe(const Ray& r) {
+    std::ostringstream s;
+    s.precision(17);
+    s << "ray from (" << r.start.x << ", " << r.start.y << ", " << r.start.z << ") along ("
+      << r.dir.x << ", " << r.dir.y << ", " << r.dir.z << ")";
+    return s.str();
+}
+
+// Both searches of the intersector against the plain ones; counts the rays that hit.
+int expectSameSearches(SceneIntersector& acc, const ObjectList& objects, const Ray& ray) {
+    HitRecord plain, fast;
+    const bool plainFound = SceneIntersector::plainNearestHit(objects, ray, plain);
+    const bool fastFound = acc.nearestHit(objects, ray, fast);
+    EXPECT_EQ(fastFound, plainFound) << describe(ray);
+    if (plainFound && fastFound) {
+        EXPECT_TRUE(sameRecord(plain, fast))
+            << describe(ray) << ": time " << plain.hitTime << " vs " << fast.hitTime;
+    }
+    const double len = ray.dir.length();
+    for (double lightDistance : {len * 0.5, len, len * 3, 25.0, 1e9}) {
+        const double p = SceneIntersector::plainTransmittedFraction(objects, ray, lightDistance);
+        const double f = acc.transmittedFraction(objects, ray, lightDistance);
+        EXPECT_TRUE(sameBits(p, f))
+            << describe(ray) << ", light at " << lightDistance << ": " << p << " vs " << f;
+    }
+    return plainFound ? 1 : 0;
+}
+
+TEST(SceneIntersector, RandomScenesGiveThePlainSearchesResults) {
+    struct Case {
+        const char* name;
+        Transparencies kind;
+        int objects;
+    };
+    const Case cases[] = {
+        {"tame, few", Transparencies::Tame, 5},
+        {"tame, many", Transparencies::Tame, 150},
+        {"wild, some", Transparencies::Wild, 40},
+        {"wild, many", Transparencies::Wild, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+            Rng rng(seed * 7919 + std::uint64_t(c.objects));
+            const ObjectList objects = randomScene(rng, c.objects, c.kind, false);
+            SceneIntersector acc;
+            acc.build(objects);
+            int hits = 0;
+            for (int i = 0; i < 1500; ++i)
+                hits += expectSameSearches(acc, objects, randomRay(rng, objects));
+            EXPECT_GT(hits, 300); // the rays do reach the objects
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(SceneIntersector, MovedObjectsAreFoundWhereTheyAreNow) {
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        Rng rng(seed);
+        ObjectList objects = randomScene(rng, 60, Transparencies::Tame, true);
+        SceneIntersector acc;
+        acc.build(objects);
+        for (double t : {-0.5, 0.1, 0.5}) {
+            SCOPED_TRACE(t);
+            for (auto& o : objects) o->moveToTime(t, 1);
+            acc.refresh(objects);
+            for (int i = 0; i < 500; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+            for (auto& o : objects) o->restoreTransformation();
+            acc.refresh(objects);
+            for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+        }
+    }
+}
+
+// An infinite plane y = 0 of its own kind: no box can hold it.
+class Plane : public Primitive {
+public:
+    bool hit(const Ray& ray, HitList& inter) const override {
+        if (ray.dir.y == 0) return false;
+        const double t = -ray.start.y / ray.dir.y;
+        if (!(t > 0)) return false;
+        inter.numHits = 1;
+        inter.hits[0] = HitRecord();
+        inter.hits[0].hitTime = t;
+        inter.hits[0].hitObject = this;
+        inter.hits[0].hitNormal = Vector3D(0, 1, 0);
+        return true;
+    }
+};
+
+// A sphere whose hits lie beyond the unit sphere: a subclass is no sphere to the boxes.
+class SphereWithHalo : public Sphere {
+public:
+    bool hit(const Ray& ray, HitList& inter) const override {
+        Ray wide = ray;
+        wide.start = Point3D(ray.start.x / 3, ray.start.y / 3, ray.start.z / 3);
+        wide.dir = ray.dir / 3;
+        return Sphere::hit(wide, inter);
+    }
+};
+
+TEST(SceneIntersector, ObjectsOfUnknownKindsAreAlwaysTested) {
+    Rng rng(99);
+    ObjectList objects = randomScene(rng, 30, Transparencies::Tame, false);
+    auto plane = std::make_unique<Plane>();
+    plane->material.transparency = 0.5;
+    objects.insert(objects.begin() + 3, std::move(plane));
+    auto halo = std::make_unique<SphereWithHalo>();
+    placeRandomly(rng, *halo, Vector3D(1, 1, 1), 0.5);
+    objects.insert(objects.begin() + 10, std::move(halo));
+    // Operands of a CSG node missing: nothing to bound.
+    auto lonely = std::make_unique<UnionObject>();
+    lonely->right = std::make_unique<Sphere>();
+    objects.push_back(std::move(lonely));
+
+    SceneIntersector::Box b;
+    EXPECT_FALSE(SceneIntersector::objectBox(*objects[3], 1e6, b));
+    EXPECT_FALSE(SceneIntersector::objectBox(*objects[10], 1e6, b));
+    EXPECT_FALSE(SceneIntersector::objectBox(*objects.back(), 1e6, b));
+
+    SceneIntersector acc;
+    acc.build(objects);
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i)
+        hits += expectSameSearches(acc, objects, randomRay(rng, objects));
+    EXPECT_GT(hits, 1000);
+}
+
+TEST(SceneIntersector, BoxesHoldTheirObjectsAndCsgRequirements) {
+    // A sphere of radius 2 at (5, 0, 0): its box reaches from 3 to 7 in x, a hair beyond.
+    auto s = std::make_unique<Sphere>();
+    MatrixStack st;
+    st.translate(Vector3D(5, 0, 0));
+    st.scale(2, 2, 2);
+    s->transformation = st.matrix();
+    s->inverseTransformation = st.inverse();
+    SceneIntersector::Box b;
+    ASSERT_TRUE(SceneIntersector::objectBox(*s, 1e4, b));
+    EXPECT_LT(b.lo[0], 3);
+    EXPECT_GT(b.lo[0], 3 - 1e-3);
+    EXPECT_GT(b.hi[0], 7);
+    EXPECT_LT(b.hi[0], 7 + 1e-3);
+
+    // A transformation whose stored inverse is not its inverse cannot be bounded.
+    s->inverseTransformation = scalingMatrix(1, 1, 1);
+    EXPECT_FALSE(SceneIntersector::objectBox(*s, 1e4, b));
+
+    // A difference needs its left operand, an intersection both; a union neither alone.
+    auto small = [](double x) {
+        auto p = std::make_unique<Cube>();
+        p->transformation = translationMatrix(Vector3D(x, 0, 0));
+        p->inverseTransformation = translationMatrix(Vector3D(-x, 0, 0));
+        return p;
+    };
+    SceneIntersector::Box req[3];
+    DifferenceObject d;
+    d.left = small(0);
+    d.right = small(4);
+    ASSERT_EQ(SceneIntersector::requiredBoxes(d, 1e4, req, 3), 1);
+    EXPECT_GT(req[0].hi[0], 1);
+    EXPECT_LT(req[0].hi[0], 1.001);
+    IntersectionObject in;
+    in.left = small(0);
+    in.right = small(1);
+    EXPECT_EQ(SceneIntersector::requiredBoxes(in, 1e4, req, 3), 2);
+    UnionObject u;
+    u.left = small(0);
+    u.right = small(4);
+    EXPECT_EQ(SceneIntersector::requiredBoxes(u, 1e4, req, 3), 0);
+}
+
+TEST(SceneIntersector, SearchesFallBackToThePlainOnesUnlessBuiltForTheList) {
+    Rng rng(5);
+    ObjectList objects = randomScene(rng, 20, Transparencies::Tame, false);
+    SceneIntersector acc;
+    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+    acc.build(objects);
+    EXPECT_TRUE(acc.isBuilt());
+    // Objects added after the build: the hierarchy does not know them.
+    objects.push_back(std::make_unique<Sphere>());
+    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+    acc.clear();
+    EXPECT_FALSE(acc.isBuilt());
+    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+}
+
+// A ray shaded with the searches prepared and without gives the same colour, ray count and
+// random sequence, in scenes with shadows, area lights, gloss, motion and CSG.
+TEST(SceneIntersector, ShadingIsTheSameWithThePreparedSearches) {
+    const char* files[] = {"scenes/showcase.sdl", "scenes/csg.sdl", "scenes/materials.sdl",
+                           "scenes/motionblur.sdl", "scenes/primitives.sdl"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        seedRandom(3);
+        std::unique_ptr<Scene> scene;
+        testing::internal::CaptureStdout();
+        scene = std::make_unique<Scene>(file);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(scene->isLoaded());
+        if (!scene->eyePointSet) scene->eyePoint = Point3D(0, 2, 3);
+        for (bool area : {false, true}) {
+            scene->areaLightShadows = area;
+            for (bool moved : {false, true}) {
+                std::vector<ColorRGB> colours[2];
+                std::uint64_t rays[2];
+                RandomState after[2];
+                for (int prepared = 0; prepared < 2; ++prepared) {
+                    // As a run does it: prepared first, then moved (and back).
+                    if (prepared) scene->prepareIntersection();
+                    if (moved) scene->setMotionBlurTime(0.3);
+                    seedRandom(11);
+                    scene->resetRayCount();
+                    Rng rng(17);
+                    for (int i = 0; i < 400; ++i) {
+                        // From the viewer's camera at what the example scenes hold.
+                        Ray r(scene->eyePoint);
+                        r.dir = Point3D(rng.uni(-1.5, 1.5), rng.uni(-0.6, 0.6), rng.uni(-1, 1)) -
+                                scene->eyePoint;
+                        r.dir.normalize();
+                        r.numSamples = 4;
+                        colours[prepared].push_back(scene->shade(r));
+                    }
+                    rays[prepared] = scene->getRayCount();
+                    after[prepared] = getRandomState();
+                    if (moved) scene->restoreMotionBlur();
+                    scene->releaseIntersection();
+                }
+                EXPECT_EQ(rays[0], rays[1]);
+                EXPECT_GT(rays[0], 600u); // shadow feelers and secondary rays: objects were hit
+                EXPECT_TRUE(sameBits(after[0].x0, after[1].x0) && sameBits(after[0].c, after[1].c));
+                for (std::size_t i = 0; i < colours[0].size(); ++i) {
+                    EXPECT_TRUE(sameBits(colours[0][i].r, colours[1][i].r) &&
+                                sameBits(colours[0][i].g, colours[1][i].g) &&
+                                sameBits(colours[0][i].b, colours[1][i].b))
+                        << "ray " << i;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
