@@ -178,14 +178,24 @@ void survey(const GeometricObject& o, bool& moves, bool& tameTransparency) {
     if (!(t >= 0 && t <= 1) || std::signbit(t)) tameTransparency = false;
 }
 
-// The world ray's start, reciprocal direction and, per axis, which bound it meets first.
+// The world ray's start, reciprocal direction and, per axis, which bound it meets first
+// (also as pairs, for both boxes of a Pair).
 struct RaySlabs {
+    typedef double Double2 __attribute__((vector_size(16)));
     double s[3], inv[3];
     bool negative[3];
+    Double2 s2[3], inv2[3];
+    int nearBound[3], farBound[3]; // 0 lower, 1 upper
     explicit RaySlabs(const Ray& ray) {
         s[0] = ray.start.x, s[1] = ray.start.y, s[2] = ray.start.z;
         inv[0] = 1 / ray.dir.x, inv[1] = 1 / ray.dir.y, inv[2] = 1 / ray.dir.z;
-        for (int k = 0; k < 3; ++k) negative[k] = inv[k] < 0;
+        for (int k = 0; k < 3; ++k) {
+            negative[k] = inv[k] < 0;
+            s2[k] = Double2{s[k], s[k]};
+            inv2[k] = Double2{inv[k], inv[k]};
+            nearBound[k] = negative[k] ? 1 : 0;
+            farBound[k] = 1 - nearBound[k];
+        }
     }
 };
 
@@ -205,6 +215,23 @@ inline bool slab(const Box& b, const RaySlabs& r, double tMax, double& tNear) {
     }
     tNear = t0;
     return !(t0 > t1);
+}
+
+// The slab test of both boxes of a pair at once, as slab does it for one. An absent child's
+// box is empty (lower bounds +infinity, upper ones -infinity), which no ray meets.
+template <class Pair>
+inline void slab2(const Pair& q, const RaySlabs& r, double tMax, double tNear[2], bool meets[2]) {
+    using D2 = RaySlabs::Double2;
+    D2 t0 = {0, 0}, t1 = {tMax, tMax};
+    for (int k = 0; k < 3; ++k) {
+        const D2 a = (q.bound[r.nearBound[k]][k] - r.s2[k]) * r.inv2[k];
+        const D2 c = (q.bound[r.farBound[k]][k] - r.s2[k]) * r.inv2[k];
+        t0 = a > t0 ? a : t0;
+        t1 = c < t1 ? c : t1;
+    }
+    tNear[0] = t0[0], tNear[1] = t0[1];
+    meets[0] = !(t0[0] > t1[0]);
+    meets[1] = !(t0[1] > t1[1]);
 }
 
 // Direction components far from 1 make the reciprocals and the hit times overflow.
@@ -311,6 +338,7 @@ void SceneIntersector::clear() {
     built = false;
     objectCount = 0;
     nodes.clear();
+    pairs.clear();
     entries.clear();
     loose.clear();
     required.clear();
@@ -357,7 +385,24 @@ void SceneIntersector::build(const ObjectList& objects) {
         items.push_back(it);
     }
     nodes.reserve(2 * items.size());
-    if (!items.empty()) buildNode(items, 0, int(items.size()), 0);
+    if (!items.empty()) {
+        buildNode(items, 0, int(items.size()), 0);
+        pairs.reserve(items.size());
+        if (nodes[0].count > 0) {
+            // A single leaf: its pair has one child.
+            Pair p;
+            for (int k = 0; k < 3; ++k) {
+                p.bound[0][k] = Double2{nodes[0].box.lo[k], INF};
+                p.bound[1][k] = Double2{nodes[0].box.hi[k], -INF};
+            }
+            p.first[0] = nodes[0].first, p.count[0] = nodes[0].count;
+            p.first[1] = 0, p.count[1] = -1;
+            pairs.push_back(p);
+        } else {
+            pairOf(0);
+        }
+        nodes.clear();
+    }
     entries.reserve(items.size());
     for (const BuildItem& it : items) entries.push_back(it.entry);
     blockers.reserve(objects.size());
@@ -463,6 +508,23 @@ int SceneIntersector::buildNode(std::vector<BuildItem>& items, int begin, int en
     return id;
 }
 
+int SceneIntersector::pairOf(int node) {
+    const int id = int(pairs.size());
+    pairs.push_back({});
+    const int children[2] = {node + 1, nodes[std::size_t(node)].first};
+    for (int c = 0; c < 2; ++c) {
+        const Node& n = nodes[std::size_t(children[c])];
+        for (int k = 0; k < 3; ++k) {
+            pairs[std::size_t(id)].bound[0][k][c] = n.box.lo[k];
+            pairs[std::size_t(id)].bound[1][k][c] = n.box.hi[k];
+        }
+        const int first = n.count > 0 ? n.first : pairOf(children[c]);
+        pairs[std::size_t(id)].first[c] = first;
+        pairs[std::size_t(id)].count[c] = n.count;
+    }
+    return id;
+}
+
 void SceneIntersector::refresh(const ObjectList& objects) {
     if (!built || objects.size() != objectCount) return;
     for (std::int32_t m : movers) {
@@ -488,7 +550,7 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
     HitList h;
     double bestT = INF;
     std::int32_t bestIndex = -1;
-    double t0, t1;
+    double t0;
     // The smallest (time, object index): what the search in object order keeps.
     auto test = [&](const Entry& e) {
         for (std::int32_t k = 0; k < e.requiredCount; ++k)
@@ -504,41 +566,32 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
     };
 
     struct Pending {
-        std::int32_t node;
+        std::int32_t first, count; // as in a pair
         double tNear;
     };
     Pending stack[STACK_SIZE];
     int sp = 0;
-    if (!nodes.empty() && slab(nodes[0].box, r, bestT, t0)) stack[sp++] = {0, t0};
+    if (!pairs.empty()) stack[sp++] = {0, 0, 0.0};
     while (sp > 0) {
         const Pending p = stack[--sp];
         if (p.tNear > bestT) continue; // a nearer hit was found meanwhile
-        const Node& n = nodes[std::size_t(p.node)];
-        if (n.count == 1) {
-            test(entries[std::size_t(n.first)]);
-        } else if (n.count > 1) {
-            for (std::int32_t k = n.first; k < n.first + n.count; ++k) {
+        if (p.count == 1) {
+            test(entries[std::size_t(p.first)]);
+        } else if (p.count > 1) {
+            for (std::int32_t k = p.first; k < p.first + p.count; ++k) {
                 const Entry& e = entries[std::size_t(k)];
                 if (slab(e.box, r, bestT, t0)) test(e);
             }
         } else {
-            const std::int32_t a = p.node + 1, b = n.first;
-            const bool hitA = slab(nodes[std::size_t(a)].box, r, bestT, t0);
-            const bool hitB = slab(nodes[std::size_t(b)].box, r, bestT, t1);
+            const Pair& q = pairs[std::size_t(p.first)];
+            double tn[2];
+            bool meets[2];
+            slab2(q, r, bestT, tn, meets);
             // The nearer child goes on top, so that its hits can prune the farther one.
-            if (hitA && hitB) {
-                if (t0 <= t1) {
-                    stack[sp++] = {b, t1};
-                    stack[sp++] = {a, t0};
-                } else {
-                    stack[sp++] = {a, t0};
-                    stack[sp++] = {b, t1};
-                }
-            } else if (hitA) {
-                stack[sp++] = {a, t0};
-            } else if (hitB) {
-                stack[sp++] = {b, t1};
-            }
+            const int nearer = meets[0] && meets[1] ? (tn[1] < tn[0] ? 1 : 0) : (meets[0] ? 0 : 1);
+            const int farther = 1 - nearer;
+            if (meets[farther]) stack[sp++] = {q.first[farther], q.count[farther], tn[farther]};
+            if (meets[nearer]) stack[sp++] = {q.first[nearer], q.count[nearer], tn[nearer]};
         }
     }
     for (const Entry& e : loose)
@@ -567,22 +620,28 @@ double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ra
         return false;
     };
 
-    std::int32_t stack[STACK_SIZE];
+    struct Pending {
+        std::int32_t first, count; // as in a pair
+    };
+    Pending stack[STACK_SIZE];
     int sp = 0;
-    if (!nodes.empty() && slab(nodes[0].box, r, limit, t0)) stack[sp++] = 0;
+    if (!pairs.empty()) stack[sp++] = {0, 0};
     while (sp > 0) {
-        const std::int32_t id = stack[--sp];
-        const Node& n = nodes[std::size_t(id)];
-        if (n.count == 1) {
-            if (test(entries[std::size_t(n.first)])) return 0.0;
-        } else if (n.count > 1) {
-            for (std::int32_t k = n.first; k < n.first + n.count; ++k) {
+        const Pending p = stack[--sp];
+        if (p.count == 1) {
+            if (test(entries[std::size_t(p.first)])) return 0.0;
+        } else if (p.count > 1) {
+            for (std::int32_t k = p.first; k < p.first + p.count; ++k) {
                 const Entry& e = entries[std::size_t(k)];
                 if (slab(e.box, r, limit, t0) && test(e)) return 0.0;
             }
         } else {
-            if (slab(nodes[std::size_t(n.first)].box, r, limit, t0)) stack[sp++] = n.first;
-            if (slab(nodes[std::size_t(id + 1)].box, r, limit, t0)) stack[sp++] = id + 1;
+            const Pair& q = pairs[std::size_t(p.first)];
+            double tn[2];
+            bool meets[2];
+            slab2(q, r, limit, tn, meets);
+            if (meets[1]) stack[sp++] = {q.first[1], q.count[1]};
+            if (meets[0]) stack[sp++] = {q.first[0], q.count[0]};
         }
     }
     for (const Entry& e : loose)

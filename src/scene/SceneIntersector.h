@@ -57,10 +57,19 @@ public:
 private:
     static constexpr int MAX_REQUIRED = 3;
 
+    // The binary hierarchy while it is built.
     struct Node {
         Box box;
         std::int32_t first; // a leaf's first entry; an inner node's second child
         std::int32_t count; // entries of a leaf; 0 for an inner node (first child at +1)
+    };
+    // What the searches walk: the two children of a node side by side, so that one ray meets
+    // both boxes at once.
+    typedef double Double2 __attribute__((vector_size(16)));
+    struct Pair {
+        Double2 bound[2][3];   // lower and upper bounds per axis, of both children
+        std::int32_t first[2]; // a leaf's first entry, or an inner child's pair
+        std::int32_t count[2]; // entries of a leaf; 0 for an inner child; -1 for none
     };
     struct Entry {
         Box box; // infinite for an object without one
@@ -74,6 +83,7 @@ private:
 
     bool usable(const ObjectList& objects, const Ray& ray) const;
     int buildNode(std::vector<BuildItem>& items, int begin, int end, int depth);
+    int pairOf(int node); // of an inner node of nodes
 
     bool built = false;
     std::size_t objectCount = 0;
@@ -82,6 +92,7 @@ private:
     // +0 whatever the other factors, so the search may stop at the first one.
     bool opaqueEndsProduct = false;
     std::vector<Node> nodes;
+    std::vector<Pair> pairs;
     std::vector<Entry> entries;       // the hierarchy's objects, leaf by leaf
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes
