@@ -28,11 +28,11 @@ void makeRayBundle(std::vector<Ray>& bundle, const Ray& ray, double spread) {
         const double u2 = randomUnit();
         v.x += j * (u1 - 0.5);
         v.y += j * (u2 - 0.5);
-        Ray b = base;
+        // A ray is large (its inside list): copied once, into its place.
+        bundle.push_back(base);
+        Ray& b = bundle.back();
         b.dir = Vector3D(ct * cp * v.x - st * v.y + ct * sp * v.z,
-                         st * cp * v.x + ct * v.y + st * sp * v.z,
-                         -sp * v.x + cp * v.z);
+                         st * cp * v.x + ct * v.y + st * sp * v.z, -sp * v.x + cp * v.z);
         b.weight = 1.0 / n;
-        bundle.push_back(b);
     }
 }

@@ -23,23 +23,26 @@ bool Cube::hit(const Ray& ray, HitList& inter) const {
     const Point3D s = transformPoint(inverseTransformation, ray.start);
     const Vector3D d = transformVector(inverseTransformation, ray.dir);
 
+    // The slabs of the y, x and z faces in turn, each face as the plane 1 -/+ s = t (+/-)d:
+    // the face whose denominator is positive is a candidate exit, the other a candidate entry.
+    // (Negating the denominator negates the quotient exactly.) Once tIn >= tOut the ray
+    // misses, whatever later slabs do, so that is tested once at the end.
     double tIn = -1e100, tOut = 1e100;
     int inFace = -1, outFace = -1;
-    const double num[6] = {1 - s.y, 1 + s.y, 1 - s.x, 1 + s.x, 1 - s.z, 1 + s.z};
-    const double den[6] = {d.y, -d.y, d.x, -d.x, d.z, -d.z};
-    for (int i = 0; i < 6; ++i) {
-        if (absValue(den[i]) < 1e-12) {
-            if (num[i] < 0) return false;
+    auto clip = [&](double sv, double dv, int plusFace) {
+        if (absValue(dv) < 1e-12) return !(1 - sv < 0 || 1 + sv < 0);
+        const double tPlus = (1 - sv) / dv;
+        const double tMinus = (1 + sv) / -dv;
+        if (dv > 0) {
+            if (tPlus < tOut) tOut = tPlus, outFace = plusFace;
+            if (tMinus > tIn) tIn = tMinus, inFace = plusFace + 1;
         } else {
-            const double t = num[i] / den[i];
-            if (den[i] > 0) {
-                if (t < tOut) tOut = t, outFace = i;
-            } else if (t > tIn) {
-                tIn = t, inFace = i;
-            }
+            if (tPlus > tIn) tIn = tPlus, inFace = plusFace;
+            if (tMinus < tOut) tOut = tMinus, outFace = plusFace + 1;
         }
-        if (tIn >= tOut) return false;
-    }
+        return true;
+    };
+    if (!clip(s.y, d.y, 0) || !clip(s.x, d.x, 2) || !clip(s.z, d.z, 4) || tIn >= tOut) return false;
 
     // A face that was never chosen (a direction parallel to every face) gives no record.
     inter.numHits = 0;
