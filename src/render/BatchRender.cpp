@@ -54,8 +54,9 @@ int runBatchRender(int argc, const char* const* argv) {
     if (!scene.isLoaded()) return 1; // the reader has said why
     applySceneCamera(camera, scene);
 
-    // Each worker has a scene of its own, read quietly with the same seed, so that the noise
-    // tables agree.
+    // Each worker has a scene of its own, read quietly right after the same seed as the first
+    // one, so that the noise tables agree. (Constructing a scene fills them too: the seed
+    // must come after the construction.)
     std::vector<std::unique_ptr<Scene>> workerScenes;
     ParallelPlan plan;
     plan.seed = seed;
@@ -64,8 +65,9 @@ int runBatchRender(int argc, const char* const* argv) {
         std::ostringstream muted;
         std::streambuf* shown = std::cout.rdbuf(muted.rdbuf());
         for (int i = 1; i < settings.threads; ++i) {
+            workerScenes.push_back(std::make_unique<Scene>());
             seedRandom(seed);
-            workerScenes.push_back(std::make_unique<Scene>(settings.sceneFile));
+            workerScenes.back()->readFromFile(settings.sceneFile);
             plan.scenes.push_back(workerScenes.back().get());
         }
         std::cout.rdbuf(shown);
