@@ -23,10 +23,18 @@ std::string renderReport(long seconds, std::uint64_t rays) {
     return "Render-time (" + formatHMS(seconds) + "), #rays shot : " + std::to_string(rays);
 }
 
+namespace {
+// The lower edge of the first row of blocks. In 64 bits: twice a block size need not fit into
+// an int.
+long long firstRowY(int windowHeight, int blockSize) {
+    return (long long)windowHeight - 2LL * blockSize - 1;
+}
+} // namespace
+
 int BlockTracer::blockRowCount(int windowHeight, int blockSize) {
     if (blockSize < 1) blockSize = 1;
-    const int first = windowHeight - 2 * blockSize - 1;
-    return first > 0 ? (first + blockSize - 1) / blockSize : 0;
+    const long long first = firstRowY(windowHeight, blockSize);
+    return first > 0 ? int((first + blockSize - 1) / blockSize) : 0;
 }
 
 ColorRGB BlockTracer::traceBlock(int mode, bool jitter, int y, int x, int bundleSize, int blockSize,
@@ -186,9 +194,9 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     }
 
     std::vector<Block> blocks;
-    for (int y = windowHeight - 2 * blockSize - 1; y > 0; y -= blockSize) {
+    for (long long y = firstRowY(windowHeight, blockSize); y > 0; y -= blockSize) {
         for (int x = blockSize; x < windowWidth - blockSize; x += blockSize)
-            blocks.push_back({x, y, false});
+            blocks.push_back({x, int(y), false});
         if (!blocks.empty() && blocks.back().y == y) blocks.back().endsRow = true;
     }
     const int rowCount = blockRowCount(windowHeight, blockSize);
@@ -205,7 +213,8 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     };
     // A row without columns still counts as a row of blocks.
     auto rowsUpTo = [&](int y) {
-        while (rowsDone < rowCount && windowHeight - 2 * blockSize - 1 - rowsDone * blockSize >= y)
+        while (rowsDone < rowCount &&
+               firstRowY(windowHeight, blockSize) - (long long)rowsDone * blockSize >= y)
             sink.rowFinished(++rowsDone, rowCount);
     };
 
