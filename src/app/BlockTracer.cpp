@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 #include "app/Camera.h"
@@ -256,6 +257,8 @@ void BlockTracer::traceInParallel(
     std::atomic<std::size_t> next{0};
     // The block the delivering thread waits for: only its completion wakes that thread.
     std::size_t awaited = count;
+    // The first failure of a worker (memory for bundles, say): the run stops and hands it on.
+    std::exception_ptr failure;
 
     std::vector<std::function<void()>> jobs;
     for (Scene* sc : plan.scenes)
@@ -265,15 +268,26 @@ void BlockTracer::traceInParallel(
                 const std::size_t k = next.fetch_add(1);
                 if (k >= count) break;
                 seedRandom(blockSeed(plan.seed, k));
-                const ColorRGB c = trace(k, *sc, rays);
+                ColorRGB c;
+                std::exception_ptr error;
+                try {
+                    c = trace(k, *sc, rays);
+                } catch (...) {
+                    error = std::current_exception();
+                }
                 bool wake;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     colours[k] = c;
                     done[k] = 1;
-                    wake = k == awaited;
+                    if (error && !failure) failure = error;
+                    wake = k == awaited || error;
                 }
                 if (wake) finished.notify_one();
+                if (error) {
+                    next = count; // the others stop after their current block
+                    break;
+                }
             }
         });
 
@@ -297,21 +311,24 @@ void BlockTracer::traceInParallel(
     // every block would cost the workers as much as their tracing: this thread sleeps until a
     // batch is done, then takes the batch's blocks (waiting for any straggler).
     constexpr std::size_t BATCH = 64;
-    for (std::size_t k = 0; k < count;) {
+    bool failed = false;
+    for (std::size_t k = 0; k < count && !failed;) {
         const std::size_t last = std::min(count - 1, k + BATCH - 1);
-        for (bool waitForLast = true; k <= last; waitForLast = false) {
+        for (bool waitForLast = true; k <= last && !failed; waitForLast = false) {
             ColorRGB c;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 awaited = waitForLast ? last : k;
-                finished.wait(lock, [&] { return done[awaited] != 0; });
-                if (waitForLast) continue;
+                finished.wait(lock, [&] { return done[awaited] != 0 || failure; });
+                failed = failure != nullptr;
+                if (failed || waitForLast) continue;
                 c = colours[k];
             }
             deliver(k++, c);
         }
     }
     for (pthread_t t : threads) pthread_join(t, nullptr);
+    if (failure) std::rethrow_exception(failure);
 
     std::uint64_t rays = 0;
     for (Scene* sc : plan.scenes) rays += sc->getRayCount();

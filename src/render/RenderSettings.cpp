@@ -11,6 +11,9 @@ namespace {
 // Big enough for posters, small enough that the colour and 8-bit pictures fit in memory.
 constexpr int MAX_EDGE = 16384;
 constexpr long long MAX_PIXELS = 8192LL * 8192LL;
+// Every level of the ray tree keeps a bundle of this many rays while it is traced, and a level
+// may go as deep as the recursion limit: this bounds them to well under a megabyte each.
+constexpr int MAX_BUNDLE = 1000;
 
 // A range check lets a NaN through (no comparison with it is true).
 const CLI::Validator finiteNumber(
@@ -61,7 +64,7 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
         ->capture_default_str();
     app.add_option("--bundle", s.trace.bundleSize,
                    "rays per bundle of glossy, translucent and area-light rays")
-        ->check(CLI::Range(1, 1000000))
+        ->check(CLI::Range(1, MAX_BUNDLE))
         ->capture_default_str();
     app.add_flag("--normalize", s.trace.normalizeIntensity,
                  "rescale the picture when a colour exceeds 1");

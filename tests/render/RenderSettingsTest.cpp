@@ -88,6 +88,7 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         {"a.sdl", "--aa", "3"},
         {"a.sdl", "--shadows", "-1"},
         {"a.sdl", "--bundle", "0"},
+        {"a.sdl", "--bundle", "1001"},
         {"a.sdl", "--target", "0"},
         {"a.sdl", "--target", "nan"},
         {"a.sdl", "--target", "-nan"},
