@@ -122,8 +122,8 @@ TEST(SdlRender, OutputThatFailsWhileWriting) {
 }
 
 TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs far more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than the limit";
 #endif
     // The largest picture the command line accepts, in a process with 1 GB of address space.
     TempDir dir;
