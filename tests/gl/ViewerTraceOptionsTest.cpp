@@ -169,6 +169,9 @@ TEST(ViewerTraceOptions, RecordingKeysSwitchTheScenesRecordingWithTheirProbabili
         app.showRays = c.rays;
         app.rayTracing = true;
         testsupport::captureStdout([&] { app.display(); });
+        // The recorded paths are drawn now: Mesa's compiler must not be left work for the
+        // program's exit, when its own statics may be gone.
+        glFinish();
         EXPECT_EQ(app.scene.recordNormals, c.normals);
         EXPECT_EQ(app.scene.recordRays, c.rays);
         if (c.normals) {
