@@ -226,14 +226,14 @@ ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) 
             Vector3D D = L.spotDirection;
             D.normalize();
             const double c = D.dot(Ln);
-            // The product of two unit vectors can round to just beyond 1 or -1, where the arc
-            // cosine does not exist.
-            const double alpha = radToDeg(std::acos(c > 1 ? 1 : c < -1 ? -1 : c));
-            if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff) {
-                // Behind the spot (only a cutoff above 90 degrees reaches there) the cosine is
-                // negative and its power has no meaning: the falloff stays at its value at 90
-                // degrees, 0^exponent.
-                s = scene.shadowVisibility(feeler) * std::pow(c > 0 ? c : 0, L.spotExponent);
+            // A point behind the spot (possible only with a cutoff above 90 degrees) is not
+            // lit: c^exponent has no meaning there.
+            if (c > 0) {
+                const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
+                if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff)
+                    s = scene.shadowVisibility(feeler) * std::pow(c, L.spotExponent);
+                else
+                    s = 0;
             } else {
                 s = 0;
             }

@@ -255,37 +255,23 @@ TEST(SceneShading, SpotAimedStraightAtThePointLightsIt) {
     EXPECT_NEAR(scene.shade(downOntoTop()).r, 1 / std::sqrt(3.0), 1e-12);
 }
 
-TEST(SceneShading, WideSpotAtAndBeyondNinetyDegrees) {
-    // The spot 4 above the lit point, its axis turned away from the point by the given angle.
-    // Inside a cone wider than 90 degrees the point gets its feeler; where the cosine is 0 or
-    // negative the falloff is 0^exponent: full light without falloff, none with it.
-    struct Case {
-        double offAxisDegrees, cutoff, exponent;
-        double light;
-        std::uint64_t rays;
-    } cases[] = {
-        {90, 120, 0, 1, 2},  {90, 120, 2, 0, 2},  {120, 150, 0, 1, 2}, {120, 150, 0.5, 0, 2},
-        {120, 150, 1, 0, 2}, {120, 150, 2, 0, 2}, {120, 110, 0, 0, 1},
-    };
-    for (const Case& c : cases) {
-        Scene scene;
-        Material m = blank();
-        m.diffuse = WHITE;
-        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
-        Light spot = pointLight(Point3D(0, 0, 5), WHITE);
-        spot.isSpot = true;
-        const double a = c.offAxisDegrees * 3.141592653589793 / 180;
-        spot.spotDirection =
-            c.offAxisDegrees == 90 ? Vector3D(1, 0, 0) : Vector3D(std::sin(a), 0, -std::cos(a));
-        spot.spotCutoff = c.cutoff;
-        spot.spotExponent = c.exponent;
-        scene.addLight(spot);
-        const ColorRGB col = scene.shade(downOntoTop());
-        EXPECT_EQ(col, ColorRGB(c.light, c.light, c.light))
-            << c.offAxisDegrees << " degrees, cutoff " << c.cutoff << ", exponent " << c.exponent;
-        EXPECT_EQ(scene.getRayCount(), c.rays)
-            << c.offAxisDegrees << " degrees, cutoff " << c.cutoff << ", exponent " << c.exponent;
-    }
+TEST(SceneShading, PointBehindAWideSpotIsUnlit) {
+    // Cutoff 150 degrees: the cone reaches behind the spot, where the cosine is negative.
+    Scene scene;
+    Material m = blank();
+    m.diffuse = WHITE;
+    m.lightBackFaces = true;
+    scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+    Light spot = pointLight(Point3D(0, 0, 5), WHITE);
+    spot.isSpot = true;
+    spot.spotDirection = Vector3D(std::sqrt(0.75), 0, 0.5); // 120 degrees from the point
+    spot.spotCutoff = 150;
+    spot.spotExponent = 0.5;
+    scene.addLight(spot);
+    const ColorRGB c = scene.shade(downOntoTop());
+    EXPECT_EQ(c, BLACK);
+    EXPECT_FALSE(std::isnan(c.r));
+    EXPECT_EQ(scene.getRayCount(), 1u) << "no feeler for a point behind the spot";
 }
 
 TEST(SceneShading, TransparencyScalesTheLocalTerms) {
