@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 #include "app/Camera.h"
@@ -23,10 +24,18 @@ std::string renderReport(long seconds, std::uint64_t rays) {
     return "Render-time (" + formatHMS(seconds) + "), #rays shot : " + std::to_string(rays);
 }
 
+namespace {
+// The lower edge of the first row of blocks. In 64 bits: twice a block size need not fit into
+// an int.
+long long firstRowY(int windowHeight, int blockSize) {
+    return (long long)windowHeight - 2LL * blockSize - 1;
+}
+} // namespace
+
 int BlockTracer::blockRowCount(int windowHeight, int blockSize) {
     if (blockSize < 1) blockSize = 1;
-    const int first = windowHeight - 2 * blockSize - 1;
-    return first > 0 ? (first + blockSize - 1) / blockSize : 0;
+    const long long first = firstRowY(windowHeight, blockSize);
+    return first > 0 ? int((first + blockSize - 1) / blockSize) : 0;
 }
 
 ColorRGB BlockTracer::traceBlock(int mode, bool jitter, int y, int x, int bundleSize, int blockSize,
@@ -187,9 +196,9 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     }
 
     std::vector<Block> blocks;
-    for (int y = windowHeight - 2 * blockSize - 1; y > 0; y -= blockSize) {
+    for (long long y = firstRowY(windowHeight, blockSize); y > 0; y -= blockSize) {
         for (int x = blockSize; x < windowWidth - blockSize; x += blockSize)
-            blocks.push_back({x, y, false});
+            blocks.push_back({x, int(y), false});
         if (!blocks.empty() && blocks.back().y == y) blocks.back().endsRow = true;
     }
     const int rowCount = blockRowCount(windowHeight, blockSize);
@@ -206,7 +215,8 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     };
     // A row without columns still counts as a row of blocks.
     auto rowsUpTo = [&](int y) {
-        while (rowsDone < rowCount && windowHeight - 2 * blockSize - 1 - rowsDone * blockSize >= y)
+        while (rowsDone < rowCount &&
+               firstRowY(windowHeight, blockSize) - (long long)rowsDone * blockSize >= y)
             sink.rowFinished(++rowsDone, rowCount);
     };
 
@@ -252,6 +262,8 @@ void BlockTracer::traceInParallel(
     std::atomic<std::size_t> next{0};
     // The block the delivering thread waits for: only its completion wakes that thread.
     std::size_t awaited = count;
+    // The first failure of a worker (memory for bundles, say): the run stops and hands it on.
+    std::exception_ptr failure;
 
     std::vector<std::function<void()>> jobs;
     for (Scene* sc : plan.scenes)
@@ -261,15 +273,26 @@ void BlockTracer::traceInParallel(
                 const std::size_t k = next.fetch_add(1);
                 if (k >= count) break;
                 seedRandom(blockSeed(plan.seed, k));
-                const ColorRGB c = trace(k, *sc, rays);
+                ColorRGB c;
+                std::exception_ptr error;
+                try {
+                    c = trace(k, *sc, rays);
+                } catch (...) {
+                    error = std::current_exception();
+                }
                 bool wake;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     colours[k] = c;
                     done[k] = 1;
-                    wake = k == awaited;
+                    if (error && !failure) failure = error;
+                    wake = k == awaited || error;
                 }
                 if (wake) finished.notify_one();
+                if (error) {
+                    next = count; // the others stop after their current block
+                    break;
+                }
             }
         });
 
@@ -293,21 +316,24 @@ void BlockTracer::traceInParallel(
     // every block would cost the workers as much as their tracing: this thread sleeps until a
     // batch is done, then takes the batch's blocks (waiting for any straggler).
     constexpr std::size_t BATCH = 64;
-    for (std::size_t k = 0; k < count;) {
+    bool failed = false;
+    for (std::size_t k = 0; k < count && !failed;) {
         const std::size_t last = std::min(count - 1, k + BATCH - 1);
-        for (bool waitForLast = true; k <= last; waitForLast = false) {
+        for (bool waitForLast = true; k <= last && !failed; waitForLast = false) {
             ColorRGB c;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 awaited = waitForLast ? last : k;
-                finished.wait(lock, [&] { return done[awaited] != 0; });
-                if (waitForLast) continue;
+                finished.wait(lock, [&] { return done[awaited] != 0 || failure; });
+                failed = failure != nullptr;
+                if (failed || waitForLast) continue;
                 c = colours[k];
             }
             deliver(k++, c);
         }
     }
     for (pthread_t t : threads) pthread_join(t, nullptr);
+    if (failure) std::rethrow_exception(failure);
 
     std::uint64_t rays = 0;
     for (Scene* sc : plan.scenes) rays += sc->getRayCount();

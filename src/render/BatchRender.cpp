@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -21,6 +22,17 @@
 #include "render/RenderProgress.h"
 #include "render/RenderSettings.h"
 #include "scene/Scene.h"
+
+namespace {
+
+int render(const RenderSettings& settings);
+
+void reportNoMemory(const RenderSettings& settings) {
+    std::cerr << "sdlrender -> not enough memory to render a picture of " << settings.width << " x "
+              << settings.height << " pixels [" << settings.sceneFile << "]." << std::endl;
+}
+
+} // namespace
 
 int runBatchRender(int argc, const char* const* argv) {
     RenderSettings settings;
@@ -38,7 +50,18 @@ int runBatchRender(int argc, const char* const* argv) {
         std::cerr << "sdlrender -> " << problem << "." << std::endl;
         return 1;
     }
+    // The pictures of a large window, a large scene or large ray bundles may not fit.
+    try {
+        return render(settings);
+    } catch (const std::bad_alloc&) {
+        reportNoMemory(settings);
+        return 1;
+    }
+}
 
+namespace {
+
+int render(const RenderSettings& settings) {
     // Reading the scene draws random numbers (the noise tables), so the seed comes first, as
     // in the viewer.
     Scene scene;
@@ -54,8 +77,9 @@ int runBatchRender(int argc, const char* const* argv) {
     if (!scene.isLoaded()) return 1; // the reader has said why
     applySceneCamera(camera, scene);
 
-    // Each worker has a scene of its own, read quietly with the same seed, so that the noise
-    // tables agree.
+    // Each worker has a scene of its own, read quietly right after the same seed as the first
+    // one, so that the noise tables agree. (Constructing a scene fills them too: the seed
+    // must come after the construction.)
     std::vector<std::unique_ptr<Scene>> workerScenes;
     ParallelPlan plan;
     plan.seed = seed;
@@ -64,8 +88,9 @@ int runBatchRender(int argc, const char* const* argv) {
         std::ostringstream muted;
         std::streambuf* shown = std::cout.rdbuf(muted.rdbuf());
         for (int i = 1; i < settings.threads; ++i) {
+            workerScenes.push_back(std::make_unique<Scene>());
             seedRandom(seed);
-            workerScenes.push_back(std::make_unique<Scene>(settings.sceneFile));
+            workerScenes.back()->readFromFile(settings.sceneFile);
             plan.scenes.push_back(workerScenes.back().get());
         }
         std::cout.rdbuf(shown);
@@ -73,6 +98,10 @@ int runBatchRender(int argc, const char* const* argv) {
 
     RenderProgress progress(std::cerr, RenderProgress::styleFor(STDERR_FILENO, settings.quiet));
     BatchSink sink(settings.width, settings.height, progress);
+    if (sink.getWidth() != settings.width || sink.getHeight() != settings.height) {
+        reportNoMemory(settings);
+        return 1;
+    }
     std::array<Ray, 9> sampleRays;
     BlockTracer tracer(scene, camera, sampleRays);
 
@@ -98,3 +127,5 @@ int runBatchRender(int argc, const char* const* argv) {
     if (!settings.quiet) std::cerr << "sdlrender: wrote " << settings.outputFile << std::endl;
     return 0;
 }
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 
@@ -10,6 +11,22 @@ namespace {
 // Big enough for posters, small enough that the colour and 8-bit pictures fit in memory.
 constexpr int MAX_EDGE = 16384;
 constexpr long long MAX_PIXELS = 8192LL * 8192LL;
+// Every level of the ray tree keeps a bundle of this many rays while it is traced, and a level
+// may go as deep as the recursion limit: this bounds them to well under a megabyte each.
+constexpr int MAX_BUNDLE = 1000;
+
+// A range check lets a NaN through (no comparison with it is true).
+const CLI::Validator finiteNumber(
+    [](std::string& text) -> std::string {
+        double value = 0;
+        if (CLI::detail::lexical_cast(text, value) && !std::isfinite(value))
+            return "Value " + text + " is not a finite number";
+        return "";
+    },
+    "");
+
+const CLI::Validator nonEmptyName(
+    [](std::string& text) -> std::string { return text.empty() ? "empty file name" : ""; }, "");
 } // namespace
 
 std::string defaultOutputName(const std::string& sceneFile) {
@@ -26,7 +43,8 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
     app.add_option("scene", s.sceneFile, "the SDL scene file")->required();
     app.add_option("-o,--output", s.outputFile,
                    "the image file, PNG or BMP by its extension (default: the scene's base "
-                   "name with .png, in the working directory)");
+                   "name with .png, in the working directory)")
+        ->check(nonEmptyName);
     app.add_option("--width", s.width, "window width in pixels")
         ->check(CLI::Range(1, MAX_EDGE))
         ->capture_default_str();
@@ -46,12 +64,13 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
         ->capture_default_str();
     app.add_option("--bundle", s.trace.bundleSize,
                    "rays per bundle of glossy, translucent and area-light rays")
-        ->check(CLI::Range(1, 1000000))
+        ->check(CLI::Range(1, MAX_BUNDLE))
         ->capture_default_str();
     app.add_flag("--normalize", s.trace.normalizeIntensity,
                  "rescale the picture when a colour exceeds 1");
     app.add_option("--target", s.trace.intensityTarget,
                    "the largest colour component after rescaling")
+        ->check(finiteNumber)
         ->check(CLI::Range(0.1, 1e6))
         ->capture_default_str();
     long long seed = -1;

@@ -192,8 +192,9 @@ ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) 
             Vector3D D = L.spotDirection;
             D.normalize();
             const double c = D.dot(Ln);
-            // A point behind the spot (possible only with a cutoff above 90 degrees) is not
-            // lit: c^exponent has no meaning there.
+            // A point at 90 degrees to the spot's axis or behind it (cosine 0 or below, inside
+            // only a cone of 90 degrees or more) is not lit and casts no feeler: c^exponent
+            // has no meaning for a negative c.
             if (c > 0) {
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
                 if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff)

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <thread>
 
 #include "app/BlockTracer.h"
 #include "app/Camera.h"
@@ -121,4 +123,37 @@ TEST(BlockTracerScene, WorkersGiveTheSamePictureAndCount) {
     BlockTracer(other, cam, rays).run(320, 240, o, canvas, &plan);
     const RGBA* p = canvas.getImage().getPixels();
     EXPECT_FALSE(std::vector<RGBA>(p, p + 320 * 240) == first);
+}
+
+namespace {
+// Runs out of memory when hit in a thread other than the test's: a worker's failure.
+class FailsInWorkers : public GeometricObject {
+public:
+    std::thread::id home = std::this_thread::get_id();
+    bool hit(const Ray&, HitList&) const override {
+        if (std::this_thread::get_id() != home) throw std::bad_alloc();
+        return false;
+    }
+};
+} // namespace
+
+TEST(BlockTracerScene, AWorkersFailureReachesTheCaller) {
+    // Neither a hang waiting for the failed block nor the end of the program: the run ends and
+    // hands the failure on, whichever block and worker it came from.
+    for (int workers : {1, 2, 5}) {
+        std::vector<std::unique_ptr<Scene>> scenes;
+        ParallelPlan plan;
+        for (int i = 0; i < workers; ++i) {
+            scenes.push_back(std::make_unique<Scene>());
+            scenes.back()->addObject(std::make_unique<FailsInWorkers>());
+            plan.scenes.push_back(scenes.back().get());
+        }
+        const Camera cam = viewerCamera();
+        std::array<Ray, 9> rays;
+        TraceCanvas canvas(64, 48);
+        TraceOptions o;
+        o.blockSize = 2;
+        BlockTracer tracer(*scenes[0], cam, rays);
+        EXPECT_THROW(tracer.run(64, 48, o, canvas, &plan), std::bad_alloc) << workers;
+    }
 }

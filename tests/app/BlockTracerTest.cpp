@@ -164,6 +164,24 @@ TEST(BlockTracer, BlockSizeBelowOneIsOne) {
     }
 }
 
+TEST(BlockTracer, HugeBlocksLeaveOnlyTheFrame) {
+    // Twice the block size no longer fits into an int: still no block, only the black frame.
+    for (int size : {1 << 29, (1 << 30) + 1, std::numeric_limits<int>::max()}) {
+        Scene scene;
+        scene.background = ColorRGB(1, 1, 1);
+        const Camera cam = viewerCamera(40, 30);
+        std::array<Ray, 9> rays;
+        BlockTracer tracer(scene, cam, rays);
+        RecordingSink sink;
+        tracer.run(40, 30, optionsWith(size, 0), sink);
+        EXPECT_EQ(scene.getRayCount(), 0u) << size;
+        EXPECT_TRUE(sink.rows.empty()) << size;
+        EXPECT_EQ(BlockTracer::blockRowCount(30, size), 0) << size;
+        for (const Fill& f : sink.fills) EXPECT_EQ(f.colour, BLACK) << size;
+        for (const ColorRGB& p : tracer.getPixels()) EXPECT_EQ(p, BLACK) << size;
+    }
+}
+
 TEST(BlockTracer, SampleRayPositionsInABlock) {
     // 4 x 4 window: pixels 0.5 wide on the near plane at distance 1. The 2 x 2 block at (1, 1)
     // has its centre on the line of sight; corners and edge midpoints lie half a block out.

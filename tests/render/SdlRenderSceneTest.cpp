@@ -12,9 +12,10 @@ using testsupport::TempDir;
 // Soft shadows and jittered anti-aliasing draw random numbers.
 const char* const randomScene = "scenes/materials.sdl";
 
-std::string render(const TempDir& dir, const std::string& name, const std::string& options) {
+std::string render(const TempDir& dir, const std::string& name, const std::string& options,
+                   const std::string& scene = randomScene) {
     const std::string out = dir.path() + "/" + name;
-    const auto r = runCommand("'" SDLRENDER_BIN "' " + std::string(randomScene) +
+    const auto r = runCommand("'" SDLRENDER_BIN "' " + scene +
                               " --width 96 --height 72 --block 2 --aa 1 --jitter --shadows 2 "
                               "--quiet -o " +
                               out + " " + options);
@@ -35,12 +36,16 @@ TEST(SdlRenderScene, SeedMakesThePictureReproducible) {
 }
 
 TEST(SdlRenderScene, AnyNumberOfThreadsGivesTheSameBytes) {
-    TempDir dir;
-    const std::string one = render(dir, "t1.bmp", "--seed 9 --threads 1");
-    ASSERT_FALSE(one.empty());
-    EXPECT_EQ(render(dir, "t2.bmp", "--seed 9 --threads 2"), one);
-    EXPECT_EQ(render(dir, "t7.bmp", "--seed 9 --threads 7"), one);
-    EXPECT_NE(render(dir, "t8.bmp", "--seed 10 --threads 7"), one);
+    // The solid textures' noise tables come from the seed as well: every worker's scene must
+    // get the same ones.
+    for (const std::string scene : {randomScene, "scenes/textures.sdl"}) {
+        TempDir dir;
+        const std::string one = render(dir, "t1.bmp", "--seed 9 --threads 1", scene);
+        ASSERT_FALSE(one.empty()) << scene;
+        EXPECT_EQ(render(dir, "t2.bmp", "--seed 9 --threads 2", scene), one) << scene;
+        EXPECT_EQ(render(dir, "t7.bmp", "--seed 9 --threads 7", scene), one) << scene;
+        EXPECT_NE(render(dir, "t8.bmp", "--seed 10 --threads 7", scene), one) << scene;
+    }
 }
 
 TEST(SdlRenderScene, ThreadsPrintTheViewersMessagesOnce) {

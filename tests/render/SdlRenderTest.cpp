@@ -120,3 +120,20 @@ TEST(SdlRender, OutputThatFailsWhileWriting) {
         EXPECT_EQ(status.status, 1);
     }
 }
+
+TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than the limit";
+#endif
+    // The largest picture the command line accepts, in a process with 1 GB of address space.
+    TempDir dir;
+    const std::string scene = emptyScene(dir);
+    const auto r = runCommand("ulimit -v 1000000 && " + bin + " " + scene +
+                              " --width 16384 --height 4096 --block 4096 --quiet -o " + dir.path() +
+                              "/big.png 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "sdlrender -> not enough memory to render a picture of 16384 x 4096 "
+                        "pixels [" +
+                            scene + "].\n");
+    EXPECT_TRUE(readFile(dir.path() + "/big.png").empty());
+}

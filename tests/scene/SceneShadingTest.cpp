@@ -613,3 +613,244 @@ TEST(SceneShading, FacingMirrorsWithAHugeDepthLimit) {
     EXPECT_EQ(scene.getRayCount(), std::uint64_t(MAX_SAFE_RECURSION_DEPTH));
     EXPECT_NEAR(c.r, 0.001 * MAX_SAFE_RECURSION_DEPTH, 1e-9);
 }
+
+TEST(SceneShading, SpecularDoesNotDependOnTheSideOfTheLight) {
+    // The light 100 degrees from the normal: no diffuse light, but the halfway vector between
+    // it and the eye is still on the surface's side, so the highlight shows.
+    struct Case {
+        double lightDegrees;
+        bool backFaces;
+    } cases[] = {{100, false}, {100, true}, {0, false}};
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.disableShadows(); // the sphere itself would hide a light below its horizon
+        Material m = blank();
+        m.diffuse = ColorRGB(1, 0, 0);
+        m.specular = ColorRGB(0, 1, 0);
+        m.specularExponent = 1;
+        m.lightBackFaces = c.backFaces;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        const double a = c.lightDegrees * 3.141592653589793 / 180;
+        const Vector3D Ld(std::sin(a), 0, std::cos(a));
+        scene.addLight(pointLight(Point3D(0, 0, 1) + Ld * 5, WHITE));
+        Vector3D H = Vector3D(0, 0, 1) + Ld;
+        H.normalize();
+        const double lambda = c.backFaces ? std::fabs(Ld.z) : Ld.z > 0 ? Ld.z : 0;
+        const ColorRGB col = scene.shade(downOntoTop());
+        EXPECT_NEAR(col.r, lambda, 1e-12) << c.lightDegrees << " " << c.backFaces;
+        EXPECT_NEAR(col.g, H.z, 1e-12) << c.lightDegrees << " " << c.backFaces;
+        EXPECT_GT(col.g, 0.5);
+    }
+}
+
+TEST(SceneShading, ShadowFeelerStartsInFrontOfTheSurface) {
+    // The ray comes down from z = 1.2 onto the top of the sphere; a small blocker floats above
+    // its start, between z = 1.25 and 1.45, under the light. A feeler that starts half a unit
+    // back along the ray passes above the blocker; one from the surface meets it.
+    struct Case {
+        double epsilon;
+        double light;
+    } cases[] = {{0.5, 1}, {0.000001, 0}};
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.shadowFeelerEpsilon = c.epsilon;
+        Material m = blank();
+        m.diffuse = WHITE;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addObject(sphere(Vector3D(0, 0, 1.35), 0.1, blank()));
+        scene.addLight(pointLight(Point3D(0, 0, 5), WHITE));
+        const ColorRGB col = scene.shade(Ray(Point3D(0, 0, 1.2), Vector3D(0, 0, -1)));
+        EXPECT_NEAR(col.r, c.light, 1e-12) << c.epsilon;
+    }
+}
+
+TEST(SceneShading, FeelersTakeTheRaysBundleSize) {
+    struct Case {
+        bool area;
+        int samples;
+        std::uint64_t rays;
+    } cases[] = {{false, 6, 1 + 2}, {true, 6, 1 + 2 * 6}, {true, 1, 1 + 2}};
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.areaLightShadows = c.area;
+        Material m = blank();
+        m.diffuse = WHITE;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addLight(pointLight(Point3D(0, 0, 5), WHITE));
+        scene.addLight(pointLight(Point3D(1, 0, 5), WHITE));
+        Ray r = downOntoTop();
+        r.numSamples = c.samples;
+        scene.shade(r);
+        EXPECT_EQ(scene.getRayCount(), c.rays) << c.area << " " << c.samples;
+    }
+}
+
+TEST(SceneShading, TexturesTintAmbientAndDiffuseButNotSpecular) {
+    // Under a light on the axis (lambda = sigma = 1), with white ambient and diffuse colours:
+    // C = 0.1 * tint + tint + 0.25. The triangle wave of width 4 at (0, 0, 1) is (0, 0, 0.5); the
+    // procedural gradient of one colour is (0.2, 0.4, 0.6).
+    struct Case {
+        bool solid, flat;
+        ColorRGB tint;
+    } cases[] = {{false, false, {1, 1, 1}},
+                 {true, false, {0, 0, 0.5}},
+                 {false, true, {0.2, 0.4, 0.6}},
+                 {true, true, {0, 0, 0.3}}};
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.maxRecursionDepth = 1;
+        Material m = blank();
+        m.ambient = WHITE;
+        m.diffuse = WHITE;
+        m.specular = ColorRGB(0.25, 0.25, 0.25);
+        m.specularExponent = 1;
+        if (c.solid) {
+            m.solidTextureType = 2;
+            m.solidTextureParams[0] = 4;
+        }
+        if (c.flat) {
+            m.proceduralTextureType = 2;
+            for (int i = 0; i < 6; ++i) m.proceduralTextureParams[i] = 0.2 * (i % 3 + 1);
+            m.textureModulates = true;
+        }
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addLight(pointLight(Point3D(0, 0, 4), WHITE));
+        expectColour(scene.shade(downOntoTop()), c.tint * 1.1 + ColorRGB(0.25, 0.25, 0.25));
+    }
+}
+
+TEST(SceneShading, BundlesAverageTheirRays) {
+    // Level 2 is the last: every secondary ray shows the emission of what it meets. A glossy
+    // mirror inside a glowing room shows the room; a translucent glowing ball shows itself
+    // through its far side. A bundle of n rays adds the same as one ray would.
+    const ColorRGB glow(0.1, 0.2, 0.3), room(0.5, 0.5, 0.5);
+    struct Case {
+        bool glossy;
+        int samples;
+        ColorRGB expected;
+        std::uint64_t rays;
+    } cases[] = {
+        {true, 5, glow + room * 0.8, 1 + 5},
+        {true, 1, glow + room * 0.8, 1 + 1},
+        {false, 5, glow * 1.6, 1 + 5},
+        {false, 1, glow * 1.6, 1 + 1},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.maxRecursionDepth = 2;
+        Material m = blank();
+        m.emissive = glow;
+        if (c.glossy) {
+            m.reflectivity = 0.8;
+            m.glossStrength = 0.3;
+        } else {
+            m.transparency = 0.6;
+            m.translucencyStrength = 0.3;
+            m.disableRefraction = true;
+        }
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        Material walls = blank();
+        walls.emissive = room;
+        if (c.glossy) scene.addObject(sphere(Vector3D(0, 0, 0), 10, walls));
+        Ray r = downOntoTop();
+        r.numSamples = c.samples;
+        expectColour(scene.shade(r), c.expected);
+        EXPECT_EQ(scene.getRayCount(), c.rays) << c.glossy << " " << c.samples;
+    }
+}
+
+TEST(SceneShading, SecondaryRaysStartOffTheSurface) {
+    // A ray straight down meets the sphere at P = (0.6, 0, 0.8), where N = P. Recorded paths
+    // show where the reflected ray (moved along the normal) and the transmitted ray (moved
+    // along its own direction, straight down here) begin.
+    struct Case {
+        bool mirror;
+        double epsilon;
+        Point3D start;
+    } cases[] = {{true, 0.5, {0.9, 0, 1.2}}, {false, 0.25, {0.6, 0, 0.55}}};
+    for (const Case& c : cases) {
+        Scene scene;
+        Material m = blank();
+        if (c.mirror) {
+            m.reflectivity = 1;
+            scene.reflectivityEpsilon = c.epsilon;
+        } else {
+            m.transparency = 1;
+            scene.transparencyEpsilon = c.epsilon;
+        }
+        scene.maxRecursionDepth = 2;
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        recordEverything(scene);
+        scene.shade(Ray(Point3D(0.6, 0, 3), Vector3D(0, 0, -1)));
+        ASSERT_EQ(scene.pathSegments.size(), 1u) << c.mirror;
+        const Point3D from = scene.pathSegments[0].from;
+        EXPECT_NEAR(from.x, c.start.x, 1e-12) << c.mirror;
+        EXPECT_NEAR(from.y, c.start.y, 1e-12) << c.mirror;
+        EXPECT_NEAR(from.z, c.start.z, 1e-12) << c.mirror;
+    }
+}
+
+TEST(SceneShading, RayTreeSharesOneColourDrawnBlueGreenRed) {
+    // Between two facing mirrors: the primary ray draws whether it is recorded, then blue,
+    // green and red; both reflections below it are drawn in that colour.
+    seedRandom(31);
+    randomUnit();
+    const double b = randomUnit() / 2 + 0.5, g = randomUnit() / 2 + 0.5, r = randomUnit() / 2 + 0.5;
+    ASSERT_NE(b, r);
+    Scene scene;
+    scene.maxRecursionDepth = 3;
+    Material mirror = blank();
+    mirror.reflectivity = 1;
+    scene.addObject(placed<Cube>(Vector3D(0, 0, 2), Vector3D(5, 5, 0.1), mirror));
+    scene.addObject(placed<Cube>(Vector3D(0, 0, -2), Vector3D(5, 5, 0.1), mirror));
+    recordEverything(scene);
+    seedRandom(31);
+    scene.shade(Ray(Point3D(0, 0, 0), Vector3D(0, 0, 1)));
+    ASSERT_EQ(scene.pathSegments.size(), 2u) << "the primary ray itself is not recorded";
+    for (const PathSegment& s : scene.pathSegments) EXPECT_EQ(s.colour, ColorRGB(r, g, b));
+    EXPECT_NEAR(scene.pathSegments[0].to.z, -1.9, 1e-9);
+    EXPECT_NEAR(scene.pathSegments[1].to.z, 1.9, 1e-9);
+}
+
+TEST(SceneShading, LeavingAMediumFindsTheSpeedOfWhatRemains) {
+    // A ray inside a slab leaves it through its top face at 20 degrees: the ray bends by the
+    // ratio of the speed it finds outside the slab to the speed inside.
+    Material slabGlass = blank();
+    slabGlass.transparency = 1;
+    slabGlass.speedOfLight = 0.5;
+    slabGlass.priority = 2;
+    auto slab = placed<Cube>(Vector3D(0, 0, 0), Vector3D(10, 10, 1), slabGlass);
+    Material water = blank(), oil = blank();
+    water.speedOfLight = 0.8;
+    water.priority = 1;
+    oil.speedOfLight = 0.8;
+    oil.priority = 2; // the slab's priority: the earlier entry decides
+    const auto waterBall = sphere(Vector3D(0, 0, 0), 50, water);
+    const auto oilBall = sphere(Vector3D(0, 0, 0), 50, oil);
+    const GeometricObject* s = slab.get();
+    struct Case {
+        const char* what;
+        std::vector<const GeometricObject*> inside;
+        double eta;
+    } cases[] = {
+        {"into the air", {s}, 2},
+        {"into the water around it", {waterBall.get(), s}, 1.6},
+        {"the first of two entries removed", {s, oilBall.get(), s}, 1.6},
+        {"not entered, so the medium stays", {waterBall.get()}, 1},
+    };
+    Scene scene;
+    scene.addObject(std::move(slab));
+    const double i = 20 * 3.141592653589793 / 180;
+    for (const Case& c : cases) {
+        Ray r(Point3D(0, 0, 0), Vector3D(std::sin(i), 0, std::cos(i)));
+        for (const GeometricObject* o : c.inside) r.inside[r.numInside++] = o;
+        r.isInside = true;
+        recordEverything(scene);
+        scene.shade(r);
+        ASSERT_EQ(scene.pathSegments.size(), 1u) << c.what;
+        Vector3D d = direction(scene.pathSegments[0]);
+        d.normalize();
+        EXPECT_NEAR(d.x, c.eta * std::sin(i), 1e-12) << c.what;
+        EXPECT_GT(d.z, 0) << c.what;
+    }
+}
