@@ -154,6 +154,18 @@ struct Block {
     bool endsRow;
 };
 
+// The scenes' searches are prepared for one run; between runs the objects may change in any
+// way, so they are dropped when the run ends, however it ends.
+struct PreparedSearches {
+    Scene& scene;
+    const ParallelPlan* plan;
+    ~PreparedSearches() {
+        scene.releaseIntersection();
+        if (plan)
+            for (Scene* sc : plan->scenes) sc->releaseIntersection();
+    }
+};
+
 // Splitmix64 of (seed, index): neighbouring blocks get unrelated sequences.
 std::uint32_t blockSeed(std::uint32_t seed, std::size_t index) {
     std::uint64_t z = (std::uint64_t(seed) << 32) ^ std::uint64_t(index);
@@ -179,6 +191,7 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     // A block of no pixels would never advance the loop.
     const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
     prepareScene(options);
+    const PreparedSearches searches{scene, plan};
 
     const int width = windowWidth > 0 ? windowWidth : 0;
     const int height = windowHeight > 0 ? windowHeight : 0;
@@ -238,10 +251,6 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
             });
     }
     rowsUpTo(1);
-    // Between runs the objects may change in any way.
-    scene.releaseIntersection();
-    if (plan)
-        for (Scene* sc : plan->scenes) sc->releaseIntersection();
 
     if (options.normalizeIntensity && normalizeIntensity(pixels, options.intensityTarget))
         sink.imageNormalized(pixels);
