@@ -265,42 +265,49 @@ void BlockTracer::traceInParallel(
         if (sc != &scene) BlockTracer(*sc, camera, sampleRays).prepareScene(options);
 
     std::vector<ColorRGB> colours(count);
-    std::vector<char> done(count, 0);
-    std::mutex mutex;
+    // Set once the block's colour is written; read by the delivering thread without a lock.
+    std::vector<std::atomic<bool>> done(count);
+    std::mutex mutex; // for sleeping and waking, and for failure
     std::condition_variable finished;
+    // Workers take runs of consecutive blocks: one step of the shared counter per run, and
+    // neighbouring colours from one thread. Runs are short enough that the last ones still
+    // spread over every worker.
+    const std::size_t runLength = std::clamp<std::size_t>(count / (plan.scenes.size() * 32), 1, 32);
     std::atomic<std::size_t> next{0};
-    // The block the delivering thread waits for: only its completion wakes that thread.
-    std::size_t awaited = count;
+    // The block the delivering thread sleeps for, count when it does not: only that block's
+    // completion wakes it.
+    std::atomic<std::size_t> awaited{count};
     // The first failure of a worker (memory for bundles, say): the run stops and hands it on.
     std::exception_ptr failure;
+    std::atomic<bool> failed{false};
 
     std::vector<std::function<void()>> jobs;
     for (Scene* sc : plan.scenes)
         jobs.emplace_back([&, sc] {
             std::array<Ray, 9> rays;
             for (;;) {
-                const std::size_t k = next.fetch_add(1);
-                if (k >= count) break;
-                seedRandom(blockSeed(plan.seed, k));
-                ColorRGB c;
-                std::exception_ptr error;
-                try {
-                    c = trace(k, *sc, rays);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                bool wake;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    colours[k] = c;
-                    done[k] = 1;
-                    if (error && !failure) failure = error;
-                    wake = k == awaited || error;
-                }
-                if (wake) finished.notify_one();
-                if (error) {
-                    next = count; // the others stop after their current block
-                    break;
+                const std::size_t first = next.fetch_add(runLength);
+                if (first >= count) break;
+                const std::size_t end = std::min(count, first + runLength);
+                for (std::size_t k = first; k < end && !failed.load(); ++k) {
+                    seedRandom(blockSeed(plan.seed, k));
+                    try {
+                        colours[k] = trace(k, *sc, rays);
+                    } catch (...) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        if (!failure) failure = std::current_exception();
+                        failed = true;
+                        next = count; // the others stop after their current block too
+                        finished.notify_one();
+                        return;
+                    }
+                    // Either this thread sees that the block is awaited, or the delivering
+                    // thread sees it done before it sleeps (both are sequentially consistent).
+                    done[k].store(true);
+                    if (awaited.load() == k) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        finished.notify_one();
+                    }
                 }
             }
         });
@@ -321,24 +328,25 @@ void BlockTracer::traceInParallel(
         setRandomState(own);
     }
 
+    // False when the run failed instead.
+    auto waitFor = [&](std::size_t k) {
+        if (done[k].load()) return true;
+        std::unique_lock<std::mutex> lock(mutex);
+        awaited = k;
+        finished.wait(lock, [&] { return done[k].load() || failed.load(); });
+        awaited = count;
+        return !failed.load();
+    };
     // Results are taken in block order, whatever order the workers finish in. Waking for
     // every block would cost the workers as much as their tracing: this thread sleeps until a
     // batch is done, then takes the batch's blocks (waiting for any straggler).
     constexpr std::size_t BATCH = 64;
-    bool failed = false;
-    for (std::size_t k = 0; k < count && !failed;) {
+    for (std::size_t k = 0; k < count && !failed.load();) {
         const std::size_t last = std::min(count - 1, k + BATCH - 1);
-        for (bool waitForLast = true; k <= last && !failed; waitForLast = false) {
-            ColorRGB c;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                awaited = waitForLast ? last : k;
-                finished.wait(lock, [&] { return done[awaited] != 0 || failure; });
-                failed = failure != nullptr;
-                if (failed || waitForLast) continue;
-                c = colours[k];
-            }
-            deliver(k++, c);
+        if (!waitFor(last)) break;
+        for (; k <= last; ++k) {
+            if (!waitFor(k)) break;
+            deliver(k, colours[k]);
         }
     }
     for (pthread_t t : threads) pthread_join(t, nullptr);
