@@ -119,7 +119,6 @@ void BlockTracer::prepareScene(const TraceOptions& options) {
         sc.disableRayRecording();
     sc.eyePoint = camera.eye;
     sc.resetRayCount();
-    sc.prepareIntersection();
 }
 
 ColorRGB BlockTracer::blockColour(int x, int y, const TraceOptions& options, double dx, double dy) {
@@ -192,6 +191,8 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
     prepareScene(options);
     const PreparedSearches searches{scene, plan};
+    // Workers prepare their scenes' searches themselves, at the same time.
+    if (!plan || plan->scenes.empty()) scene.prepareIntersection();
 
     const int width = windowWidth > 0 ? windowWidth : 0;
     const int height = windowHeight > 0 ? windowHeight : 0;
@@ -284,6 +285,20 @@ void BlockTracer::traceInParallel(
     std::vector<std::function<void()>> jobs;
     for (Scene* sc : plan.scenes)
         jobs.emplace_back([&, sc] {
+            // Inside a catch block: the run stops and hands the exception on.
+            auto fail = [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) failure = std::current_exception();
+                failed = true;
+                next = count; // the others stop after their current block too
+                finished.notify_one();
+            };
+            try {
+                sc->prepareIntersection();
+            } catch (...) {
+                fail();
+                return;
+            }
             std::array<Ray, 9> rays;
             for (;;) {
                 const std::size_t first = next.fetch_add(runLength);
@@ -294,11 +309,7 @@ void BlockTracer::traceInParallel(
                     try {
                         colours[k] = trace(k, *sc, rays);
                     } catch (...) {
-                        std::lock_guard<std::mutex> lock(mutex);
-                        if (!failure) failure = std::current_exception();
-                        failed = true;
-                        next = count; // the others stop after their current block too
-                        finished.notify_one();
+                        fail();
                         return;
                     }
                     // Either this thread sees that the block is awaited, or the delivering
