@@ -344,6 +344,7 @@ void SceneIntersector::clear() {
     required.clear();
     movers.clear();
     blockers.clear();
+    lastOpaqueBlocker = nullptr;
 }
 
 void SceneIntersector::build(const ObjectList& objects) {
@@ -615,10 +616,20 @@ double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ra
         const double t = h.hits[0].hitTime;
         if (!(0 < t && t < limit)) return false;
         const double transparency = h.hits[0].hitObject->material.transparency;
-        if (opaqueEndsProduct && transparency == 0) return true;
+        if (opaqueEndsProduct && transparency == 0) {
+            lastOpaqueBlocker = &e;
+            return true;
+        }
         blockers.emplace_back(e.index, transparency); // reserved for every object
         return false;
     };
+    if (lastOpaqueBlocker) {
+        const Entry& e = *lastOpaqueBlocker;
+        if (slab(e.box, r, limit, t0) && test(e)) return 0.0;
+        // Out of the shadow: not tried again until something blocks.
+        lastOpaqueBlocker = nullptr;
+        blockers.clear(); // it is met again in the search
+    }
 
     struct Pending {
         std::int32_t first, count; // as in a pair

@@ -97,6 +97,9 @@ private:
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes
     std::vector<std::int32_t> movers; // indices into loose of the objects that can move
+    // The object that last ended a shadow search: the next feeler, often from the same point
+    // to the same light, tries it first.
+    const Entry* lastOpaqueBlocker = nullptr;
     // Scratch of the shadow search, sized when built: (object index, transparency).
     std::vector<std::pair<std::int32_t, double>> blockers;
 };

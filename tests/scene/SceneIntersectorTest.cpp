@@ -260,8 +260,13 @@ TEST(SceneIntersector, RandomScenesGiveThePlainSearchesResults) {
             SceneIntersector acc;
             acc.build(objects);
             int hits = 0;
-            for (int i = 0; i < 1500; ++i)
-                hits += expectSameSearches(acc, objects, randomRay(rng, objects));
+            for (int i = 0; i < 1500; ++i) {
+                Ray ray = randomRay(rng, objects);
+                hits += expectSameSearches(acc, objects, ray);
+                // A neighbour from the same start, as the feelers of one bundle go.
+                ray.dir = ray.dir + rng.direction() * (ray.dir.length() * 0.02);
+                expectSameSearches(acc, objects, ray);
+            }
             EXPECT_GT(hits, 300); // the rays do reach the objects
             if (testing::Test::HasFailure()) return;
         }
