@@ -12,12 +12,19 @@ RandomState seededState(std::uint32_t s);
 
 thread_local RandomState state = seededState(0);
 
+// floor by one conversion for the values the generator takes (from 0 to about 2^31), where
+// truncation is exact and equals it.
+double floorOf(double t) {
+    if (t >= 0 && t < 9.0e18) return static_cast<double>(static_cast<std::int64_t>(t));
+    return std::floor(t);
+}
+
 double next(RandomState& st) {
     const double t = 2111111111.0 * st.x3 + 1492.0 * st.x2 + 1776.0 * st.x1 + 5115.0 * st.x0 + st.c;
     st.x3 = st.x2;
     st.x2 = st.x1;
     st.x1 = st.x0;
-    st.c = std::floor(t);
+    st.c = floorOf(t);
     st.x0 = t - st.c;
     st.c *= TWO_POW_MINUS_32;
     return st.x0;
