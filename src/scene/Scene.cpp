@@ -80,12 +80,12 @@ void Scene::clearMotionBlur() {
 
 void Scene::setMotionBlurTime(double t) {
     for (auto& o : objects) o->moveToTime(t, shutterTime);
-    intersector.refresh(objects);
+    intersector.refresh();
 }
 
 void Scene::restoreMotionBlur() {
     for (auto& o : objects) o->restoreTransformation();
-    intersector.refresh(objects);
+    intersector.refresh();
 }
 
 // Only the first GL_MAX_LIGHTS lights reach OpenGL: the light numbers after them are not valid

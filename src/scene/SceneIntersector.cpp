@@ -71,20 +71,35 @@ bool genericBounds(const Primitive& p, Shape s, double& r, double& zLo) {
     return true;
 }
 
-// The corners of the object-space box taken to world space, without any margin.
+// The object-space box taken to world space, without any margin: the box around the
+// transformed centre whose half sizes are the magnitudes of the matrix times the half sizes.
 bool rawBox(const Primitive& p, double r, double zLo, Box& b) {
-    b = emptyBox();
-    for (int i = 0; i < 8; ++i) {
-        const Point3D c(i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? 1.0 : zLo);
-        const Point3D w = transformPoint(p.transformation, c);
-        const double v[3] = {w.x, w.y, w.z};
-        for (int k = 0; k < 3; ++k) {
-            if (!std::isfinite(v[k])) return false;
-            b.lo[k] = std::min(b.lo[k], v[k]);
-            b.hi[k] = std::max(b.hi[k], v[k]);
-        }
+    const double* m = p.transformation.m;
+    const double cz = (zLo + 1) / 2, hz = (1 - zLo) / 2;
+    for (int k = 0; k < 3; ++k) {
+        const double c = m[8 + k] * cz + m[12 + k];
+        const double h = std::fabs(m[k]) * r + std::fabs(m[4 + k]) * r + std::fabs(m[8 + k]) * hz;
+        b.lo[k] = c - h;
+        b.hi[k] = c + h;
+        if (!std::isfinite(b.lo[k]) || !std::isfinite(b.hi[k])) return false;
     }
     return true;
+}
+
+// The largest deviation from the identity of the inverse's affine map after the
+// transformation's (the maps the hit tests apply: the bottom rows take no part).
+double residualOf(const AffineMatrix& inverse, const AffineMatrix& transformation) {
+    const double* a = inverse.m;
+    const double* b = transformation.m;
+    double residual = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            double e =
+                a[row] * b[col * 4] + a[4 + row] * b[col * 4 + 1] + a[8 + row] * b[col * 4 + 2];
+            e += col == 3 ? a[12 + row] : 0.0;
+            residual = std::max(residual, std::fabs(e - (col == row ? 1.0 : 0.0)));
+        }
+    return residual;
 }
 
 // Largest row sum of magnitudes of the linear part.
@@ -112,13 +127,7 @@ bool primitiveBox(const Primitive& p, Shape s, double rayStartBound, Box& box) {
     double r, zLo;
     if (!genericBounds(p, s, r, zLo) || !rawBox(p, r, zLo, box)) return false;
 
-    AffineMatrix product = p.inverseTransformation;
-    product.postMultiply(p.transformation);
-    double residual = 0;
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 3; ++row)
-            residual =
-                std::max(residual, std::fabs(product.m[col * 4 + row] - (col == row ? 1.0 : 0.0)));
+    const double residual = residualOf(p.inverseTransformation, p.transformation);
     if (!(residual <= 1e-6)) return false;
 
     const double nM = linearNorm(p.transformation);
@@ -343,6 +352,7 @@ void SceneIntersector::clear() {
     loose.clear();
     required.clear();
     movers.clear();
+    moversMoved = false;
     blockers.clear();
     lastOpaqueBlocker = nullptr;
 }
@@ -526,8 +536,12 @@ int SceneIntersector::pairOf(int node) {
     return id;
 }
 
-void SceneIntersector::refresh(const ObjectList& objects) {
-    if (!built || objects.size() != objectCount) return;
+void SceneIntersector::refresh() {
+    if (built && !movers.empty()) moversMoved = true;
+}
+
+void SceneIntersector::updateMovers(const ObjectList& objects) {
+    moversMoved = false;
     for (std::int32_t m : movers) {
         Entry& e = loose[std::size_t(m)];
         const GeometricObject* o = objects[std::size_t(e.index)].get();
@@ -547,6 +561,7 @@ inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) 
 
 bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best) {
     if (!usable(objects, ray)) return plainNearestHit(objects, ray, best);
+    if (moversMoved) updateMovers(objects);
     const RaySlabs r(ray);
     HitList h;
     double bestT = INF;
@@ -603,6 +618,7 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
 double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ray& ray,
                                              double lightDistance) {
     if (!usable(objects, ray)) return plainTransmittedFraction(objects, ray, lightDistance);
+    if (moversMoved) updateMovers(objects);
     const double limit = lightDistance / ray.dir.length();
     const RaySlabs r(ray);
     HitList h;

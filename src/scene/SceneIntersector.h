@@ -27,8 +27,9 @@ public:
     // and whenever the list no longer has the size it was built for, every search tests
     // every object in order.
     void build(const ObjectList& objects);
-    // New boxes for the objects that can move, after a motion-blur step or the return to rest.
-    void refresh(const ObjectList& objects);
+    // After a motion-blur step or the return to rest: the objects that can move get new boxes
+    // before the next search.
+    void refresh();
     void clear();
     bool isBuilt() const { return built; }
 
@@ -82,6 +83,7 @@ private:
     };
 
     bool usable(const ObjectList& objects, const Ray& ray) const;
+    void updateMovers(const ObjectList& objects);
     int buildNode(std::vector<BuildItem>& items, int begin, int end, int depth);
     int pairOf(int node); // of an inner node of nodes
 
@@ -97,6 +99,7 @@ private:
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes
     std::vector<std::int32_t> movers; // indices into loose of the objects that can move
+    bool moversMoved = false;         // their boxes are out of date
     // The object that last ended a shadow search: the next feeler, often from the same point
     // to the same light, tries it first.
     const Entry* lastOpaqueBlocker = nullptr;

@@ -282,10 +282,10 @@ TEST(SceneIntersector, MovedObjectsAreFoundWhereTheyAreNow) {
         for (double t : {-0.5, 0.1, 0.5}) {
             SCOPED_TRACE(t);
             for (auto& o : objects) o->moveToTime(t, 1);
-            acc.refresh(objects);
+            acc.refresh();
             for (int i = 0; i < 500; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
             for (auto& o : objects) o->restoreTransformation();
-            acc.refresh(objects);
+            acc.refresh();
             for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
         }
     }
