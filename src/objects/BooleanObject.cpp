@@ -21,7 +21,8 @@ void BooleanObject::restoreTransformation() {
     if (right) right->restoreTransformation();
 }
 
-double BooleanObject::mergeHorizon(const HitList& l, const HitList& r) {
+namespace {
+double mergeHorizon(const HitList& l, const HitList& r) {
     double h = 1e100;
     if (l.numHits >= HitList::MAX_HITS) h = l.hits[HitList::MAX_HITS - 1].hitTime;
     if (r.numHits >= HitList::MAX_HITS && r.hits[HitList::MAX_HITS - 1].hitTime < h)
@@ -29,9 +30,59 @@ double BooleanObject::mergeHorizon(const HitList& l, const HitList& r) {
     return h;
 }
 
-bool BooleanObject::appendCrossing(HitList& inter, const HitRecord& r, bool entering) {
+// Appends r with the given flag; false when inter is full, since every later crossing of the
+// merge is farther and would be dropped.
+bool appendCrossing(HitList& inter, const HitRecord& r, bool entering) {
     if (inter.numHits >= HitList::MAX_HITS) return false;
     inter.append(r);
     inter.hits[inter.numHits - 1].isEntering = entering;
     return true;
+}
+
+// The remaining crossings of one list, each flipping its operand's state; false when the merge
+// ends on the way.
+bool appendTail(const HitList& list, int from, bool inside, double horizon, HitList& inter) {
+    for (int i = from; i < list.numHits; ++i) {
+        inside = !inside;
+        if (list.hits[i].hitTime > horizon || !appendCrossing(inter, list.hits[i], inside))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool BooleanObject::merge(const HitList& l, const HitList& r, HitList& inter,
+                          const MergeRule& rule) {
+    // A first crossing that leaves an operand means the ray starts inside it.
+    bool inL = l.numHits > 0 && !l.hits[0].isEntering;
+    bool inR = r.numHits > 0 && !r.hits[0].isEntering;
+    bool inC = rule.inside(inL, inR);
+    const Primitive* lastLeft = l.numHits > 0 ? l.hits[0].hitObject : nullptr;
+    const double horizon = mergeHorizon(l, r);
+
+    inter.numHits = 0;
+    int i = 0, j = 0;
+    while (i < l.numHits && j < r.numHits) {
+        const HitRecord* h;
+        const bool fromRight = l.hits[i].hitTime > r.hits[j].hitTime;
+        if (fromRight) {
+            h = &r.hits[j++];
+            inR = !inR;
+        } else {
+            h = &l.hits[i++];
+            inL = !inL;
+            lastLeft = h->hitObject;
+        }
+        if (h->hitTime > horizon) return inter.numHits > 0;
+        const bool c = rule.inside(inL, inR);
+        if (c == inC) continue;
+        inC = c;
+        if (!appendCrossing(inter, *h, c)) return true;
+        if (fromRight && rule.keptFromRight)
+            rule.keptFromRight(inter.hits[inter.numHits - 1], lastLeft);
+    }
+    // Outside the exhausted operand every crossing of the other one is a boundary.
+    if (rule.tailOfLeft && !appendTail(l, i, inL, horizon, inter)) return inter.numHits > 0;
+    if (rule.tailOfRight) appendTail(r, j, inR, horizon, inter);
+    return inter.numHits > 0;
 }

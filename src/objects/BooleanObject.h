@@ -16,11 +16,20 @@ public:
     void restoreTransformation() override;
 
 protected:
-    // The merge of two operand lists. A full operand list may have lost records beyond its
-    // last one, so nothing is known past that time: the merge stops at the earlier such time
-    // of the two lists. The combined list keeps the nearest HitList::MAX_HITS crossings.
-    static double mergeHorizon(const HitList& l, const HitList& r);
-    // Appends r with the given flag; false when inter is full, since every later crossing
-    // of the merge is farther and would be dropped.
-    static bool appendCrossing(HitList& inter, const HitRecord& r, bool entering);
+    // How an operation combines its operands while both lists are merged.
+    struct MergeRule {
+        bool (*inside)(bool inLeft, bool inRight); // the combined solid's state
+        bool tailOfLeft, tailOfRight; // crossings left after the other list ran out count too
+        // Called on a kept record taken from right, with the left primitive the ray crossed
+        // last; may be null.
+        void (*keptFromRight)(HitRecord& h, const Primitive* lastLeft);
+    };
+
+    // The merge every operation shares: both sorted lists in time order, left first on equal
+    // times, a crossing kept (its flag set to the new combined state) when it changes the
+    // combined state; then the tails the rule names, each crossing flagging its own operand's
+    // state. A full operand list may have lost records beyond its last one, so nothing is known
+    // past that time: the merge stops at the earlier such time of the two lists. The combined
+    // list keeps the nearest HitList::MAX_HITS crossings. Returns whether inter holds any.
+    static bool merge(const HitList& l, const HitList& r, HitList& inter, const MergeRule& rule);
 };

@@ -26,42 +26,10 @@ bool DifferenceObject::hit(const Ray& ray, HitList& inter) const {
         inter = l;
         return inter.numHits > 0;
     }
-
-    bool inL = !l.hits[0].isEntering;
-    bool inR = !r.hits[0].isEntering;
-    bool inC = inL && !inR;
-    const Primitive* lastLeft = l.hits[0].hitObject;
-    const double horizon = mergeHorizon(l, r);
-
-    inter.numHits = 0;
-    int i = 0, j = 0;
-    while (i < l.numHits && j < r.numHits) {
-        const HitRecord* h;
-        bool fromRight;
-        // On equal times the left crossing goes first.
-        if (l.hits[i].hitTime > r.hits[j].hitTime) {
-            h = &r.hits[j++];
-            inR = !inR;
-            fromRight = true;
-        } else {
-            h = &l.hits[i++];
-            inL = !inL;
-            lastLeft = h->hitObject;
-            fromRight = false;
-        }
-        if (h->hitTime > horizon) return inter.numHits > 0;
-        const bool c = inL && !inR;
-        if (c == inC) continue;
-        inC = c;
-        if (!appendCrossing(inter, *h, c)) return true;
-        // Entering the difference by leaving right, or leaving it by entering right: either
-        // way right's outward normal points into the difference.
-        if (fromRight) carryIntoLeft(inter.hits[inter.numHits - 1], lastLeft);
-    }
-    // Beyond right's last crossing the ray is outside right: left's crossings bound it.
-    for (; i < l.numHits; ++i) {
-        inL = !inL;
-        if (l.hits[i].hitTime > horizon || !appendCrossing(inter, l.hits[i], inL)) break;
-    }
-    return inter.numHits > 0;
+    // Beyond right's last crossing the ray is outside right: left's crossings bound it. Either
+    // kind of kept record from right (entering the difference by leaving right, or leaving it
+    // by entering right) has right's outward normal pointing into the difference.
+    static constexpr MergeRule rule{[](bool inL, bool inR) { return inL && !inR; }, true, false,
+                                    carryIntoLeft};
+    return merge(l, r, inter, rule);
 }
