@@ -63,7 +63,22 @@ int effectiveRecursionDepth(const Scene& scene) {
 // Out of line, so that the feeler and the secondary rays occupy the stack only while they are
 // in use, not at every level of the recursion.
 [[gnu::noinline]] ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs);
-[[gnu::noinline]] ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs,
+[[gnu::noinline]] // The colour a secondary ray brings, times share: a bundle of rays spread by strength / 2,
+// weighted, when strength is set and the ray carries more than one sample.
+ColorRGB secondaryColour(Scene& scene, const Ray& secondary, int level, double strength,
+                         double share) {
+    ColorRGB C = BLACK;
+    if (strength != 0 && secondary.numSamples != 1) {
+        std::vector<Ray>& bundle = bundleForLevel(level);
+        makeRayBundle(bundle, secondary, strength / 2);
+        for (const Ray& b : bundle) C = C + scene.shade(b) * (share * b.weight);
+    } else {
+        C = C + scene.shade(secondary) * share;
+    }
+    return C;
+}
+
+ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs,
                                            bool rec, const ColorRGB& tc);
 [[gnu::noinline]] ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs,
                                              bool rec, const ColorRGB& tc);
@@ -257,15 +272,7 @@ ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs, boo
     R.isReflected = true;
     R.isInside = false;
 
-    ColorRGB C = BLACK;
-    if (m.glossStrength != 0 && R.numSamples != 1) {
-        std::vector<Ray>& bundle = bundleForLevel(ray.recurseLevel);
-        makeRayBundle(bundle, R, m.glossStrength / 2);
-        for (const Ray& b : bundle) C = C + scene.shade(b) * (m.reflectivity * b.weight);
-    } else {
-        C = C + scene.shade(R) * m.reflectivity;
-    }
-    return C;
+    return secondaryColour(scene, R, ray.recurseLevel, m.glossStrength, m.reflectivity);
 }
 
 ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs, bool rec,
@@ -319,15 +326,7 @@ ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs, b
     T.recurseLevel = ray.recurseLevel + 1;
     T.isReflected = false;
 
-    ColorRGB C = BLACK;
-    if (m.translucencyStrength != 0 && T.numSamples != 1) {
-        std::vector<Ray>& bundle = bundleForLevel(ray.recurseLevel);
-        makeRayBundle(bundle, T, m.translucencyStrength / 2);
-        for (const Ray& b : bundle) C = C + scene.shade(b) * (m.transparency * b.weight);
-    } else {
-        C = C + scene.shade(T) * m.transparency;
-    }
-    return C;
+    return secondaryColour(scene, T, ray.recurseLevel, m.translucencyStrength, m.transparency);
 }
 
 } // namespace
