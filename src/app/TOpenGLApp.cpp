@@ -1,6 +1,8 @@
 // The application frame: GLUT window and events, frame presentation, keys, snapshots, scene.
 #include "app/TOpenGLApp.h"
 
+#include "math/ScalarFunctions.h"
+
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
@@ -211,23 +213,14 @@ void TOpenGLApp::antiAliasingOff() {
     accumAntiAliasing = false;
 }
 
-namespace {
-// Window sizes derived from doubles, kept inside int (a degenerate aspect can make them huge).
-int truncateToInt(double value) {
-    if (!(value > -2147483648.0)) return value != value ? 0 : -2147483647 - 1;
-    if (value >= 2147483647.0) return 2147483647;
-    return int(value);
-}
-} // namespace
-
 void TOpenGLApp::reshape(int width, int height) {
     const double R = double(width) / double(height);
     windowWidth = width;
     windowHeight = height;
     if (worldAspect > R)
-        setViewport(0, truncateToInt(width / worldAspect), width, 0);
+        setViewport(0, truncToInt(width / worldAspect), width, 0);
     else
-        setViewport(0, height, truncateToInt(height * worldAspect), 0);
+        setViewport(0, height, truncToInt(height * worldAspect), 0);
 }
 
 void TOpenGLApp::keyboard(unsigned char key, int, int) {

@@ -14,10 +14,18 @@ inline float toFloat(double x) {
     return static_cast<float>(x);
 }
 
-inline double absValue(double x) { return x >= 0 ? x : -x; }
-inline double sqr(double x) { return x * x; }
-inline double cube(double x) { return x * x * x; }
-inline double pow4(double x) { return x * x * x * x; }
+inline double absValue(double x) {
+    return x >= 0 ? x : -x;
+}
+inline double sqr(double x) {
+    return x * x;
+}
+inline double cube(double x) {
+    return x * x * x;
+}
+inline double pow4(double x) {
+    return x * x * x * x;
+}
 
 inline double cubeRoot(double x) {
     if (x > 0) return std::pow(x, 1.0 / 3.0);
@@ -27,13 +35,31 @@ inline double cubeRoot(double x) {
 
 // x - floor(x) rounds to exactly 1 for a negative x a hair below an integer (-1e-17, say); the
 // largest double below 1 keeps the result in [0, 1), as texture lookups need.
+// Truncation toward zero to a 32-bit int; values beyond its range saturate and NaN gives 0,
+// where a plain conversion would be undefined.
+inline int truncToInt(double x) {
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return 2147483647;
+    if (x <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(x);
+}
+inline int floorToInt(double x) {
+    return truncToInt(std::floor(x));
+}
+
 inline double frac(double x) {
     const double f = x - std::floor(x);
     return f == 1 ? 0x1.fffffffffffffp-1 : f;
 }
-inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
-inline double radToDeg(double x) { return x * 180.0 / PI; }
-inline double degToRad(double x) { return x * PI / 180.0; }
+inline double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+inline double radToDeg(double x) {
+    return x * 180.0 / PI;
+}
+inline double degToRad(double x) {
+    return x * PI / 180.0;
+}
 
 // Polar angle of (x, y) in [0, 2*pi); the angle of (0, 0) is pi/2.
 inline double fullAngle(double y, double x) {

@@ -1,29 +1,12 @@
 // Flat textures: the checkerboard, the radial gradient and the bilinear image lookup.
 #include "scene/ProceduralTexture.h"
 
-#include <climits>
 #include <cmath>
 
 #include "image/RGBApixmap.h"
 #include "math/ScalarFunctions.h"
 
 namespace {
-
-// floor to a 32-bit int; infinities saturate and NaN gives 0 instead of undefined behaviour.
-int floorInt(double x) {
-    x = std::floor(x);
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return INT_MAX;
-    if (x <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(x);
-}
-
-int truncInt(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return INT_MAX;
-    if (x <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(x);
-}
 
 int clampIndex(int i, int size) {
     return i < 0 ? 0 : (i >= size ? size - 1 : i);
@@ -46,7 +29,7 @@ ColorRGB lerpColour(const ColorRGB& a, const ColorRGB& b, double t) {
 ColorRGB ProceduralTexture::colour(int type, double u, double v, const double params[6]) const {
     switch (type) {
     case 1:
-        return checkerboard(u, v, truncInt(params[0]), truncInt(params[1]));
+        return checkerboard(u, v, truncToInt(params[0]), truncToInt(params[1]));
     case 2:
         return radialGradient(u, v, ColorRGB(params[0], params[1], params[2]),
                               ColorRGB(params[3], params[4], params[5]));
@@ -56,7 +39,7 @@ ColorRGB ProceduralTexture::colour(int type, double u, double v, const double pa
 }
 
 ColorRGB ProceduralTexture::checkerboard(double u, double v, int nu, int nv) {
-    const long long n = static_cast<long long>(floorInt(nu * u)) + floorInt(nv * v);
+    const long long n = static_cast<long long>(floorToInt(nu * u)) + floorToInt(nv * v);
     return n % 2 != 0 ? WHITE : BLACK;
 }
 
@@ -73,7 +56,7 @@ ColorRGB imageColour(const RGBApixmap& image, double u, double v) {
     const int w = image.getNumCols(), h = image.getNumRows();
     if (w <= 0 || h <= 0 || image.getPixels() == nullptr) return BLACK;
     const double x = (w - 2) * u, y = (h - 2) * v;
-    const int i = floorInt(x), j = floorInt(y);
+    const int i = floorToInt(x), j = floorToInt(y);
     double fx = frac(x), fy = frac(y);
     if (!(fx == fx)) fx = 0;
     if (!(fy == fy)) fy = 0;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "image/RGBApixmap.h"
+#include "math/ScalarFunctions.h"
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
 #include "objects/IntersectionObject.h"
@@ -145,15 +145,6 @@ int meshFileType(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // Statements
 
-// Integer arguments truncate toward zero; numbers beyond the int range saturate instead of
-// being converted with undefined behaviour (getDouble never yields NaN).
-int toInt(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return INT_MAX;
-    if (x <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(x);
-}
-
 double clampTo(double x, double lo, double hi) {
     return x < lo ? lo : (x > hi ? hi : x);
 }
@@ -168,7 +159,8 @@ private:
     Scene& s;
 
     double number() { return s.getDouble(); }
-    int integer() { return toInt(s.getDouble()); }
+    // Beyond the int range an argument saturates.
+    int integer() { return truncToInt(s.getDouble()); }
     bool flag() { return s.getDouble() != 0; }
     Vector3D vector() {
         const double x = number(), y = number(), z = number();

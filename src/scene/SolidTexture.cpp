@@ -9,20 +9,6 @@
 
 namespace {
 
-// Truncation toward zero to a 32-bit int. A zero size parameter makes the argument infinite
-// or NaN; converting those is undefined, so they saturate (NaN gives 0) and the pattern simply
-// stops alternating there.
-int truncInt(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return INT_MAX;
-    if (x <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(x);
-}
-
-int floorInt(double x) {
-    return truncInt(std::floor(x));
-}
-
 // n rem 2 with the sign of n, as a grey level (so negative odd n gives -1).
 ColorRGB greyOfRem2(long long n) {
     const double m = static_cast<double>(n % 2);
@@ -57,7 +43,7 @@ double SolidTexture::latticeValue(int i, int j, int k) const {
 
 double SolidTexture::noise(double s, const Point3D& p) const {
     const double qx = s * p.x + 10000, qy = s * p.y + 10000, qz = s * p.z + 10000;
-    const int i = floorInt(qx), j = floorInt(qy), k = floorInt(qz);
+    const int i = floorToInt(qx), j = floorToInt(qy), k = floorToInt(qz);
     const double fx = frac(qx), fy = frac(qy), fz = frac(qz);
     const auto next = [](int n) { return static_cast<int>(static_cast<unsigned>(n) + 1u); };
     const int i1 = next(i), j1 = next(j), k1 = next(k);
@@ -108,8 +94,8 @@ ColorRGB SolidTexture::colour(int type, const Point3D& p, const double params[11
 }
 
 ColorRGB SolidTexture::checker3D(const Point3D& p, const double params[11]) const {
-    const long long n = static_cast<long long>(truncInt(p.x / params[0] + offset)) +
-                        truncInt(p.y / params[1] + offset) + truncInt(p.z / params[2] + offset);
+    const long long n = static_cast<long long>(truncToInt(p.x / params[0] + offset)) +
+                        truncToInt(p.y / params[1] + offset) + truncToInt(p.z / params[2] + offset);
     return greyOfRem2(n);
 }
 
@@ -125,14 +111,14 @@ ColorRGB SolidTexture::sawtooth(const Point3D& p, const double params[11]) const
 }
 
 ColorRGB SolidTexture::slabs(const Point3D& p, const double params[11]) const {
-    const int axis = truncInt(params[0]);
+    const int axis = truncToInt(params[0]);
     const double c = axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
-    return greyOfRem2(truncInt(c / params[1] + offset));
+    return greyOfRem2(truncToInt(c / params[1] + offset));
 }
 
 ColorRGB SolidTexture::planePattern(const Point3D& p, const double params[11]) const {
-    const int plane = truncInt(params[0]);
-    const int pattern = truncInt(params[1]);
+    const int plane = truncToInt(params[0]);
+    const int pattern = truncToInt(params[1]);
     const double s1 = params[2], s2 = params[3];
     double a, b;
     if (plane == 0) {
@@ -154,20 +140,20 @@ ColorRGB SolidTexture::planePattern(const Point3D& p, const double params[11]) c
         d = (std::sin(a) / s1) * (std::sin(b) / s2);
     else
         d = (std::sin(a) / s1) * (std::cos(b) / s2);
-    return greyOfRem2(truncInt(d + offset));
+    return greyOfRem2(truncToInt(d + offset));
 }
 
 ColorRGB SolidTexture::shells(const Point3D& p, const double params[11]) const {
-    const bool octahedral = truncInt(params[0]) != 0;
+    const bool octahedral = truncToInt(params[0]) != 0;
     const double x = p.x / params[1], y = p.y / params[2], z = p.z / params[3];
     const double d =
         octahedral ? absValue(x) + absValue(y) + absValue(z) : std::sqrt(x * x + y * y + z * z);
-    return greyOfRem2(truncInt(d + offset));
+    return greyOfRem2(truncToInt(d + offset));
 }
 
 ColorRGB SolidTexture::woodRings(const Point3D& p, const double params[11]) const {
     const double w = params[0], wobble = params[1], twist = params[3];
-    const int lobes = truncInt(params[2]);
+    const int lobes = truncToInt(params[2]);
     const ColorRGB c1(params[4], params[5], params[6]);
     const ColorRGB c2(params[7], params[8], params[9]);
     const bool smooth = params[10] != 0;
@@ -178,12 +164,12 @@ ColorRGB SolidTexture::woodRings(const Point3D& p, const double params[11]) cons
         const double f = frac(r);
         return c1 * f + c2 * (1 - f);
     }
-    return truncInt(std::floor(r)) % 2 != 0 ? c2 : c1;
+    return truncToInt(std::floor(r)) % 2 != 0 ? c2 : c1;
 }
 
 // An axis other than 0, 1 or 2 uses z, as the other axis choices of these textures do.
 ColorRGB SolidTexture::marbleVeins(const Point3D& p, const double params[11]) const {
-    const int axis = truncInt(params[0]);
+    const int axis = truncToInt(params[0]);
     const double e = axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
     const double a = params[1], b = params[2], c = params[3], d = params[4];
     const double t = turbulence(10, p);

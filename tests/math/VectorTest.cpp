@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
+#include <cmath>
 
 #include "math/ColorRGB.h"
 #include "math/Rect2D.h"
@@ -71,8 +73,8 @@ TEST(Vector3D, NewellNormals) {
     EXPECT_EQ(newellNormal(Point3D(0, 0, 0), Point3D(1, 0, 0), Point3D(0, 1, 0)),
               Vector3D(0, 0, 1));
     // Unit square, counter-clockwise seen from +z: length twice the area.
-    Vector3D q = newellNormal(Point3D(0, 0, 0), Point3D(1, 0, 0), Point3D(1, 1, 0),
-                              Point3D(0, 1, 0));
+    Vector3D q =
+        newellNormal(Point3D(0, 0, 0), Point3D(1, 0, 0), Point3D(1, 1, 0), Point3D(0, 1, 0));
     EXPECT_EQ(q, Vector3D(0, 0, 2));
 }
 
@@ -113,7 +115,7 @@ TEST(ScalarFunctions, FullAngleQuadrants) {
     struct Case {
         double y, x, expected;
     } cases[] = {
-        {1, 0, PI / 2}, {-1, 0, 3 * PI / 2}, {0, -1, PI}, {-1, 1, 7 * PI / 4},
+        {1, 0, PI / 2}, {-1, 0, 3 * PI / 2}, {0, -1, PI},    {-1, 1, 7 * PI / 4},
         {0, 1, 0},      {0, 0, PI / 2},      {1, 1, PI / 4}, {1, -1, 3 * PI / 4},
     };
     for (const Case& c : cases)
@@ -132,6 +134,24 @@ TEST(ScalarFunctions, CubeRootFracLerpAndFriends) {
     EXPECT_EQ(cube(-2), -8);
     EXPECT_DOUBLE_EQ(radToDeg(PI), 180);
     EXPECT_DOUBLE_EQ(degToRad(90), PI / 2);
+}
+
+TEST(ScalarFunctions, IntConversionsSaturate) {
+    struct Case {
+        double x;
+        int trunc, floor;
+    } cases[] = {{2.7, 2, 2},
+                 {-2.7, -2, -3},
+                 {1e300, INT_MAX, INT_MAX},
+                 {-1e300, INT_MIN, INT_MIN},
+                 {2147483647.5, INT_MAX, INT_MAX},
+                 {-2147483648.5, INT_MIN, INT_MIN},
+                 {std::nan(""), 0, 0},
+                 {HUGE_VAL, INT_MAX, INT_MAX}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(truncToInt(c.x), c.trunc) << c.x;
+        EXPECT_EQ(floorToInt(c.x), c.floor) << c.x;
+    }
 }
 
 TEST(ScalarFunctions, ToSphericalDoesNotDivideByRadius) {
