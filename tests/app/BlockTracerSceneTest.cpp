@@ -8,18 +8,12 @@
 #include "app/BlockTracer.h"
 #include "app/Camera.h"
 #include "app/TraceCanvas.h"
+#include "app/ViewerCamera.h"
 #include "math/Random.h"
 #include "objects/Sphere.h"
 #include "scene/Scene.h"
 
 namespace {
-
-Camera viewerCamera() {
-    Camera c;
-    c.setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
-    c.setShape(45, 320.0 / 240.0, 0.1, 1000);
-    return c;
-}
 
 Light whiteLight(const Point3D& p) {
     Light l;

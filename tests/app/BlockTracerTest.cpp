@@ -9,6 +9,7 @@
 
 #include "app/BlockTracer.h"
 #include "app/Camera.h"
+#include "app/ViewerCamera.h"
 #include "math/Random.h"
 #include "scene/Scene.h"
 
@@ -32,14 +33,6 @@ public:
     void rowFinished(int done, int count) override { rows.push_back({done, count}); }
     void imageNormalized(const std::vector<ColorRGB>& p) override { normalized.push_back(p); }
 };
-
-// The viewer's camera: eye (0, 2, 3) looking at the origin, 45 degrees.
-Camera viewerCamera(int width, int height) {
-    Camera c;
-    c.setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
-    c.setShape(45, double(width) / height, 0.1, 1000);
-    return c;
-}
 
 // Looks down -z from the origin; the near plane at 1 reaches from -1 to 1 both ways.
 Camera unitCamera() {

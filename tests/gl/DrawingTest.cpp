@@ -16,13 +16,7 @@
 
 namespace {
 
-using Matrix = std::array<double, 16>;
-
-Matrix glMatrix(GLenum which) {
-    Matrix m;
-    glGetDoublev(which, m.data());
-    return m;
-}
+using Matrix = GlMatrix;
 
 std::array<float, 4> glFloats(GLenum which) {
     std::array<float, 4> v{};

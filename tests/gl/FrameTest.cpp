@@ -18,13 +18,7 @@
 
 namespace {
 
-using Matrix = std::array<double, 16>;
-
-Matrix glMatrix(GLenum which) {
-    Matrix m;
-    glGetDoublev(which, m.data());
-    return m;
-}
+using Matrix = GlMatrix;
 
 GLint glInteger(GLenum which) {
     GLint v = 0;

@@ -7,6 +7,9 @@
 // wants a fresh start (the frame's defaults and the viewer's init) calls restart().
 #pragma once
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -78,3 +81,11 @@ GlTestApp& glTestApp();
 
 // Processes pending window-system events (a bounded number of rounds).
 void processGlutEvents(int rounds = 20);
+
+// A matrix OpenGL holds (GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX), column-major.
+using GlMatrix = std::array<double, 16>;
+inline GlMatrix glMatrix(GLenum which) {
+    GlMatrix m;
+    glGetDoublev(which, m.data());
+    return m;
+}

@@ -16,13 +16,7 @@
 
 namespace {
 
-using Matrix = std::array<double, 16>;
-
-Matrix glMatrix(GLenum which) {
-    Matrix m;
-    glGetDoublev(which, m.data());
-    return m;
-}
+using Matrix = GlMatrix;
 
 std::vector<RGBA> backBuffer(int width, int height) {
     std::vector<RGBA> p(std::size_t(width) * std::size_t(height));
