@@ -6,6 +6,9 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include "app/GLObjectPainter.h"
+#include "app/PixmapScreen.h"
+#include "app/SceneDrawing.h"
 #include "image/RGBApixmap.h"
 #include "math/Random.h"
 #include "util/NumberText.h"
@@ -145,7 +148,7 @@ void TOpenGLApp::present() {
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
     glReadBuffer(GLenum(drawBuffer));
-    presentedFrame.copyFromScreen(0, 0, windowWidth, windowHeight);
+    copyFromScreen(presentedFrame, 0, 0, windowWidth, windowHeight);
     glReadBuffer(GLenum(readBuffer));
     glutSwapBuffers();
 }
@@ -165,7 +168,7 @@ void TOpenGLApp::saveSnapshot(const std::string& fileName) {
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     glReadBuffer(GL_FRONT);
     RGBApixmap pixmap;
-    pixmap.copyFromScreen(0, 0, windowWidth, windowHeight);
+    copyFromScreen(pixmap, 0, 0, windowWidth, windowHeight);
     glReadBuffer(GLenum(readBuffer));
     pixmap.writeToBMPFile(fileName);
 }
@@ -174,10 +177,10 @@ void TOpenGLApp::readScene(const std::string& fileName) {
     scene.readFromFile(fileName);
 }
 void TOpenGLApp::applySceneLights() {
-    scene.applyLightsAndFog();
+    ::applyLightsAndFog(scene);
 }
 void TOpenGLApp::drawScene() {
-    scene.drawObjects(depthBuffered);
+    ::drawObjects(scene, depthBuffered, glPainter());
 }
 
 void TOpenGLApp::setAntiAliasing(double scale, int level) {

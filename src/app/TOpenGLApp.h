@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Camera.h"
-#include "app/CameraPath.h"
 #include "app/JitterTable.h"
 #include "image/RGBApixmap.h"
 #include "math/ColorRGB.h"
@@ -18,6 +16,8 @@
 #include "math/Vector2D.h"
 #include "math/Vector3D.h"
 #include "scene/Scene.h"
+#include "trace/Camera.h"
+#include "trace/CameraPath.h"
 
 // The camera motions of the arrow, page and function keys, remembered for continuous mode.
 enum class CameraMotion {

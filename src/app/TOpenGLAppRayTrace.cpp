@@ -5,10 +5,11 @@
 #include <array>
 #include <iostream>
 
-#include "app/BlockTracer.h"
+#include "app/PixmapScreen.h"
 #include "app/TOpenGLApp.h"
-#include "app/Timer.h"
-#include "app/TraceCanvas.h"
+#include "trace/BlockTracer.h"
+#include "trace/Timer.h"
+#include "trace/TraceCanvas.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 class WindowSink : public TraceCanvas {
 public:
     WindowSink(TOpenGLApp& app, int width, int height) : TraceCanvas(width, height), app(app) {
-        getImage().copyFromScreen(0, 0, getWidth(), getHeight());
+        copyFromScreen(getImage(), 0, 0, getWidth(), getHeight());
         // A capture that failed leaves the canvas of the right size but black.
         if (getImage().getNumCols() != getWidth() || getImage().getNumRows() != getHeight())
             getImage() = RGBApixmap(getHeight(), getWidth());
@@ -49,7 +50,7 @@ public:
         glDisable(GL_FOG);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glPixelZoom(1, 1);
-        getImage().draw(0, 0);
+        drawPixmap(getImage(), 0, 0);
         glPopAttrib();
     }
 

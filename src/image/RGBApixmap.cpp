@@ -1,7 +1,5 @@
-// RGBA pixmaps: construction, 24-bit BMP reading and writing, screen capture and raster drawing.
+// RGBA pixmaps: construction and 24-bit BMP reading and writing.
 #include "image/RGBApixmap.h"
-
-#include <GL/gl.h>
 
 #include <climits>
 #include <cstdint>
@@ -211,50 +209,6 @@ bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
         return false;
     }
     return true;
-}
-
-bool RGBApixmap::copyFromScreen(int x, int y, int width, int height) {
-    if (width < 0) width = 0;
-    if (height < 0) height = 0;
-    bool ok = sizeFitsIndex(height, width);
-    if (ok) {
-        try {
-            pixels.assign(std::size_t(width) * std::size_t(height), RGBA());
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (!ok) {
-        std::cout << "RGBApixmap::copyFromScreen() -> memory allocation failed." << std::endl;
-        pixels = std::vector<RGBA>();
-        nRows = nCols = 0;
-        return false;
-    }
-    nRows = height;
-    nCols = width;
-    if (pixels.empty()) return true;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return true;
-}
-
-void RGBApixmap::draw(int x, int y) const {
-    if (nRows == 0 || nCols == 0) return;
-    glRasterPos2i(x, y);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glDrawPixels(nCols, nRows, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-}
-
-void RGBApixmap::drawBlended(int x, int y) const {
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    draw(x, y);
-    glDisable(GL_BLEND);
-}
-
-void RGBApixmap::copyPixels(int x, int y, int width, int height, int toX, int toY) const {
-    glRasterPos2i(toX, toY);
-    glCopyPixels(x, y, width, height, GL_COLOR);
 }
 
 void RGBApixmap::setChromaKey(int r, int g, int b) {

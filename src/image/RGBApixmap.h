@@ -1,4 +1,5 @@
-// 8-bit RGBA images: 24-bit BMP files in and out, screen capture, raster drawing, texture data.
+// 8-bit RGBA images: 24-bit BMP files in and out, texture data. The window library reads and
+// draws them on the screen (app/PixmapScreen.h).
 #pragma once
 
 #include <string>
@@ -30,10 +31,6 @@ public:
 
     bool loadFromBMPFile(const std::string& fileName);
     bool writeToBMPFile(const std::string& fileName) const;
-    bool copyFromScreen(int x, int y, int width, int height);
-    void draw(int x, int y) const;
-    void drawBlended(int x, int y) const;
-    void copyPixels(int x, int y, int width, int height, int toX, int toY) const;
     void setChromaKey(int r, int g, int b);
 
     int getNumRows() const { return nRows; }

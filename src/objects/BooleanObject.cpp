@@ -1,10 +1,10 @@
 // CSG nodes: drawing and motion blur reach both operands; the hit tests are the subclasses'.
 #include "objects/BooleanObject.h"
 
-void BooleanObject::drawOpenGL() {
+void BooleanObject::drawOpenGL(ObjectPainter& painter) const {
     // Each shape sets its own material before drawing.
-    if (left) left->drawOpenGL();
-    if (right) right->drawOpenGL();
+    if (left) left->drawOpenGL(painter);
+    if (right) right->drawOpenGL(painter);
 }
 
 bool BooleanObject::hit(const Ray&, HitList&) const {

@@ -10,7 +10,7 @@ public:
     std::unique_ptr<GeometricObject> left;
     std::unique_ptr<GeometricObject> right;
 
-    void drawOpenGL() override; // both operands in full, whatever the operation
+    void drawOpenGL(ObjectPainter& painter) const override; // both operands, whatever the operation
     bool hit(const Ray& ray, HitList& inter) const override;
     void moveToTime(double t, double shutter) override;
     void restoreTransformation() override;

@@ -1,8 +1,6 @@
 // Box extents: the bounds of a point set and the slab test.
 #include "objects/BoxExtent.h"
 
-#include <GL/freeglut.h>
-
 #include <algorithm>
 
 #include "math/ScalarFunctions.h"
@@ -60,12 +58,8 @@ bool BoxExtent::intersects(const Ray& ray) const {
            clipSlab(ray.start.z, ray.dir.z, zMin, zMax, tNear, tFar);
 }
 
-void BoxExtent::drawWire() const {
+void BoxExtent::drawWire(ObjectPainter& painter) const {
     if (empty) return;
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glTranslated((xMin + xMax) / 2, (yMin + yMax) / 2, (zMin + zMax) / 2);
-    glScaled(absValue(xMax - xMin), absValue(yMax - yMin), absValue(zMax - zMin));
-    glutWireCube(1.0);
-    glPopMatrix();
+    painter.wireBox(Point3D((xMin + xMax) / 2, (yMin + yMax) / 2, (zMin + zMax) / 2),
+                    absValue(xMax - xMin), absValue(yMax - yMin), absValue(zMax - zMin));
 }

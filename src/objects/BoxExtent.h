@@ -11,5 +11,5 @@ public:
 
     void build(const PointSet& pts, double margin) override;
     bool intersects(const Ray& ray) const override;
-    void drawWire() const override;
+    void drawWire(ObjectPainter& painter) const override;
 };

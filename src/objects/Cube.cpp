@@ -1,8 +1,6 @@
 // The cube: drawing, slab clipping against its six faces, texture coordinates by face.
 #include "objects/Cube.h"
 
-#include <GL/freeglut.h>
-
 #include "math/ScalarFunctions.h"
 
 namespace {
@@ -11,11 +9,11 @@ constexpr Vector3D FACE_NORMAL[6] = {{0, 1, 0},  {0, -1, 0}, {1, 0, 0},
                                      {-1, 0, 0}, {0, 0, 1},  {0, 0, -1}};
 } // namespace
 
-void Cube::drawOpenGL() {
-    setGLMaterial();
-    pushTransformation();
-    glutSolidCube(2.0);
-    glPopMatrix();
+void Cube::drawOpenGL(ObjectPainter& painter) const {
+    setGLMaterial(painter);
+    painter.pushTransformation(transformation);
+    painter.solidCube(2.0);
+    painter.popTransformation();
 }
 
 bool Cube::hit(const Ray& ray, HitList& inter) const {

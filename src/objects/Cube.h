@@ -5,7 +5,7 @@
 
 class Cube : public Primitive {
 public:
-    void drawOpenGL() override;
+    void drawOpenGL(ObjectPainter& painter) const override;
     // At most two records: the entry face (when ahead of the start) and the exit face.
     bool hit(const Ray& ray, HitList& inter) const override;
     void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;

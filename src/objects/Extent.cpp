@@ -2,5 +2,7 @@
 #include "objects/Extent.h"
 
 void Extent::build(const PointSet&, double) {}
-bool Extent::intersects(const Ray&) const { return false; }
-void Extent::drawWire() const {}
+bool Extent::intersects(const Ray&) const {
+    return false;
+}
+void Extent::drawWire(ObjectPainter&) const {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "math/Ray.h"
+#include "objects/ObjectPainter.h"
 #include "objects/PointSet.h"
 
 class Extent {
@@ -9,5 +10,5 @@ public:
     virtual ~Extent() = default;
     virtual void build(const PointSet& pts, double margin);
     virtual bool intersects(const Ray& ray) const;
-    virtual void drawWire() const;
+    virtual void drawWire(ObjectPainter& painter) const;
 };

@@ -5,9 +5,11 @@
 
 GeometricObject::~GeometricObject() = default;
 void GeometricObject::makeExtent() {}
-void GeometricObject::drawOpenGL() {}
-void GeometricObject::setGLMaterial() {}
-bool GeometricObject::hit(const Ray&, HitList&) const { return false; }
+void GeometricObject::drawOpenGL(ObjectPainter&) const {}
+void GeometricObject::setGLMaterial(ObjectPainter&) const {}
+bool GeometricObject::hit(const Ray&, HitList&) const {
+    return false;
+}
 void GeometricObject::surfaceCoordinates(const HitRecord&, double& u, double& v) const {
     u = 0;
     v = 0;
@@ -38,6 +40,6 @@ void GeometricObject::textureCoordinates(const HitRecord& h, double& u, double& 
     v = frac(v * material.textureScaleV);
 }
 
-void GeometricObject::drawExtent() const {
-    if (extent) extent->drawWire();
+void GeometricObject::drawExtent(ObjectPainter& painter) const {
+    if (extent) extent->drawWire(painter);
 }

@@ -6,6 +6,7 @@
 #include "math/Ray.h"
 #include "objects/Extent.h"
 #include "objects/HitList.h"
+#include "objects/ObjectPainter.h"
 #include "scene/Material.h"
 
 class GeometricObject {
@@ -19,8 +20,8 @@ public:
 
     virtual ~GeometricObject();
     virtual void makeExtent();
-    virtual void drawOpenGL();
-    virtual void setGLMaterial();
+    virtual void drawOpenGL(ObjectPainter& painter) const;
+    virtual void setGLMaterial(ObjectPainter& painter) const;
     // Hits of a world ray, ascending and all after its start. On false, inter may be unchanged.
     virtual bool hit(const Ray& ray, HitList& inter) const;
     virtual void surfaceCoordinates(const HitRecord& h, double& u, double& v) const;
@@ -29,5 +30,5 @@ public:
 
     // Surface coordinates with the material's texture offset and repetitions, in [0, 1).
     void textureCoordinates(const HitRecord& h, double& u, double& v) const;
-    void drawExtent() const;
+    void drawExtent(ObjectPainter& painter) const;
 };

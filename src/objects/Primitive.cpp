@@ -1,21 +1,11 @@
-// Transformable objects: OpenGL material, motion-blur moves and the return to rest.
+// Transformable objects: material for drawing, motion-blur moves and the return to rest.
 #include "objects/Primitive.h"
-
-#include <GL/gl.h>
 
 #include "math/ScalarFunctions.h"
 
-void Primitive::setGLMaterial() {
-    float f[4];
-    material.ambient.getFloats(f);
-    glMaterialfv(GL_FRONT, GL_AMBIENT, f);
-    material.diffuse.getFloats(f);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, f);
-    material.specular.getFloats(f);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, f);
-    material.emissive.getFloats(f);
-    glMaterialfv(GL_FRONT, GL_EMISSION, f);
-    glMaterialf(GL_FRONT, GL_SHININESS, toFloat(material.specularExponent));
+void Primitive::setGLMaterial(ObjectPainter& painter) const {
+    painter.setMaterial(material.ambient, material.diffuse, material.specular, material.emissive,
+                        material.specularExponent);
 }
 
 bool Primitive::hit(const Ray&, HitList&) const {
@@ -69,10 +59,4 @@ void Primitive::restoreTransformation() {
     transformation = restTransformation;
     inverseTransformation = restInverse;
     makeExtent();
-}
-
-void Primitive::pushTransformation() const {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixd(transformation.m);
 }

@@ -16,13 +16,9 @@ public:
     Vector3D mbTranslate{0, 0, 0}; // per unit of shutter time
     Vector3D mbScale{1, 1, 1};     // reached at the end of the shutter interval
 
-    void setGLMaterial() override;
+    void setGLMaterial(ObjectPainter& painter) const override;
     bool hit(const Ray& ray, HitList& inter) const override;
     void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;
     void moveToTime(double t, double shutter) override;
     void restoreTransformation() override;
-
-protected:
-    // Pushes the model-view matrix and multiplies it by transformation; popped by the caller.
-    void pushTransformation() const;
 };

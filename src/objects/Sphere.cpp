@@ -1,17 +1,15 @@
 // The sphere: drawing, the quadratic ray test, spherical texture coordinates.
 #include "objects/Sphere.h"
 
-#include <GL/freeglut.h>
-
 #include <cmath>
 
 #include "math/ScalarFunctions.h"
 
-void Sphere::drawOpenGL() {
-    setGLMaterial();
-    pushTransformation();
-    glutSolidSphere(1.0, 40, 40);
-    glPopMatrix();
+void Sphere::drawOpenGL(ObjectPainter& painter) const {
+    setGLMaterial(painter);
+    painter.pushTransformation(transformation);
+    painter.solidSphere(1.0, 40, 40);
+    painter.popTransformation();
 }
 
 bool Sphere::hit(const Ray& ray, HitList& inter) const {

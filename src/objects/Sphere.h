@@ -5,7 +5,7 @@
 
 class Sphere : public Primitive {
 public:
-    void drawOpenGL() override;
+    void drawOpenGL(ObjectPainter& painter) const override;
     // At most two records; hit times are in units of the ray's (unnormalised) direction.
     bool hit(const Ray& ray, HitList& inter) const override;
     void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;

@@ -1,8 +1,6 @@
 // Sphere extents: centroid and farthest point, and the line test.
 #include "objects/SphereExtent.h"
 
-#include <GL/freeglut.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -32,11 +30,7 @@ bool SphereExtent::intersects(const Ray& ray) const {
     return b * b >= a * c;
 }
 
-void SphereExtent::drawWire() const {
+void SphereExtent::drawWire(ObjectPainter& painter) const {
     if (empty) return;
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glTranslated(center.x, center.y, center.z);
-    glutWireSphere(radius, 40, 40);
-    glPopMatrix();
+    painter.wireSphere(center, radius, 40, 40);
 }

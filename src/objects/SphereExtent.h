@@ -14,5 +14,5 @@ public:
     void build(const PointSet& pts, double margin) override;
     // Tests the whole line, so a sphere behind the ray's start is accepted too.
     bool intersects(const Ray& ray) const override;
-    void drawWire() const override;
+    void drawWire(ObjectPainter& painter) const override;
 };

@@ -1,23 +1,16 @@
-// Tapered cylinders: GLU drawing of the wall, the wall quadratic with base and cap discs, and
+// Tapered cylinders: drawing of the wall, the wall quadratic with base and cap discs, and
 // cylindrical texture coordinates with optionally stretched discs.
 #include "objects/TaperedCylinder.h"
-
-#include <GL/glu.h>
 
 #include <cmath>
 
 #include "math/ScalarFunctions.h"
 
-void TaperedCylinder::drawOpenGL() {
-    setGLMaterial();
-    pushTransformation();
-    // A quadric per draw: drawing is not a hot path, and nothing is left to release later.
-    if (GLUquadric* q = gluNewQuadric()) {
-        gluQuadricDrawStyle(q, GLU_FILL);
-        gluCylinder(q, 1.0, smallRadius, 1.0, 20, 24);
-        gluDeleteQuadric(q);
-    }
-    glPopMatrix();
+void TaperedCylinder::drawOpenGL(ObjectPainter& painter) const {
+    setGLMaterial(painter);
+    painter.pushTransformation(transformation);
+    painter.solidCylinder(1.0, smallRadius, 1.0, 20, 24);
+    painter.popTransformation();
 }
 
 bool TaperedCylinder::hit(const Ray& ray, HitList& inter) const {

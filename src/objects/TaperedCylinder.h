@@ -8,7 +8,7 @@ public:
     double smallRadius = 0.0;      // radius of the cap disc at z = 1
     bool stretchCapTexture = true; // map each disc onto the whole texture square
 
-    void drawOpenGL() override;
+    void drawOpenGL(ObjectPainter& painter) const override;
     // Wall, base and cap records sorted by time. A convex solid gives at most two: one record
     // leaves (the ray starts inside), of two the first enters. A negative smallRadius (two
     // cones meeting at a point) gives up to four; their flags come from the direction of the

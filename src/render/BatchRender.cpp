@@ -14,9 +14,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/BlockTracer.h"
-#include "app/Camera.h"
-#include "app/Timer.h"
+#include "trace/BlockTracer.h"
+#include "trace/Camera.h"
+#include "trace/Timer.h"
 #include "math/Random.h"
 #include "render/ImageOutput.h"
 #include "render/RenderProgress.h"

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "app/TraceCanvas.h"
+#include "trace/TraceCanvas.h"
 
 class RenderProgress {
 public:

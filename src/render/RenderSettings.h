@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/BlockTracer.h"
+#include "trace/BlockTracer.h"
 
 struct RenderSettings {
     std::string sceneFile;

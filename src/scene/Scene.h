@@ -116,10 +116,6 @@ public:
     }
     void clearLightsAndObjects();
 
-    // OpenGL display of the scene.
-    void applyLightsAndFog() const;
-    void drawObjects(bool clearDepth) const;
-
     // Motion blur.
     void clearMotionBlur();
     void setMotionBlurTime(double t);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GLObjectPainter.h"
 #include "gl/GlTestApp.h"
 #include "math/MatrixStack.h"
 #include "objects/BoxExtent.h"
@@ -104,7 +105,7 @@ std::vector<std::array<float, 2>> lineEnds(GeometricObject& obj) {
     static std::vector<GLfloat> buffer(1 << 20);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_2D, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    obj.drawExtent();
+    obj.drawExtent(glPainter());
     const GLint n = glRenderMode(GL_RENDER);
     EXPECT_GE(n, 0);
     std::vector<std::array<float, 2>> ends;
@@ -141,7 +142,7 @@ TEST(ObjectDraw, SetGLMaterialSetsTheFrontMaterial) {
     s.material.specular = ColorRGB(0.7, 0.8, 0.9);
     s.material.emissive = ColorRGB(0.05, 0.15, 0.25);
     s.material.specularExponent = 42;
-    s.setGLMaterial();
+    s.setGLMaterial(glPainter());
     const std::array<float, 4> a = frontMaterial(GL_AMBIENT), d = frontMaterial(GL_DIFFUSE),
                                sp = frontMaterial(GL_SPECULAR), e = frontMaterial(GL_EMISSION);
     const std::array<float, 4> wantA{0.1f, 0.2f, 0.3f, 1}, wantD{0.4f, 0.5f, 0.6f, 1},
@@ -172,8 +173,8 @@ TEST(ObjectDraw, PrimitivesAppearWhereTheirTransformationsPutThem) {
     for (GeometricObject* o :
          {static_cast<GeometricObject*>(cube.get()), static_cast<GeometricObject*>(sphere.get()),
           static_cast<GeometricObject*>(cyl.get())}) {
-        o->setGLMaterial();
-        o->drawOpenGL();
+        o->setGLMaterial(glPainter());
+        o->drawOpenGL(glPainter());
         EXPECT_EQ(modelView(), before);
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -212,8 +213,8 @@ TEST(ObjectDraw, BooleanObjectDrawsBothOperands) {
     UnionObject u;
     u.left = placed<Cube>({-1, 0, 0}, 0, {0, 0, 1}, {0.3, 0.3, 0.3}, RED);
     u.right = placed<Sphere>({1, 0, 0}, 0, {0, 0, 1}, {0.3, 0.3, 0.3}, GREEN);
-    u.setGLMaterial();
-    u.drawOpenGL();
+    u.setGLMaterial(glPainter());
+    u.drawOpenGL(glPainter());
     expectColour(pixel(px(-1), py(0)), {255, 0, 0});
     expectColour(pixel(px(1), py(0)), {0, 255, 0});
     expectColour(pixel(px(0), py(0)), {0, 0, 0});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PixmapScreen.h"
 #include "gl/GlTestApp.h"
 #include "image/RGBApixmap.h"
 
@@ -98,7 +99,7 @@ TEST_F(PixmapScreen, CopyFromScreenReadsTheRectangleBottomRowFirst) {
     glPixelStorei(GL_PACK_ALIGNMENT, 8);
 
     RGBApixmap pm(7, 7);
-    ASSERT_TRUE(pm.copyFromScreen(100, 50, 5, 4));
+    ASSERT_TRUE(copyFromScreen(pm, 100, 50, 5, 4));
     ASSERT_EQ(pm.getNumCols(), 5);
     ASSERT_EQ(pm.getNumRows(), 4);
     GLint alignment = 0;
@@ -110,7 +111,7 @@ TEST_F(PixmapScreen, CopyFromScreenReadsTheRectangleBottomRowFirst) {
             EXPECT_EQ(rgbOf(pm.getPixel(x, y)), want) << "pixel " << x << "," << y;
         }
     // Reading the window's own rectangle gives exactly what glReadPixels gives.
-    ASSERT_TRUE(pm.copyFromScreen(0, 0, W, H));
+    ASSERT_TRUE(copyFromScreen(pm, 0, 0, W, H));
     std::vector<unsigned char> direct(4u * W * H);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, direct.data());
     EXPECT_EQ(std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(pm.getPixels()),
@@ -126,10 +127,10 @@ TEST_F(PixmapScreen, CopyFromScreenOfNoPixelsGivesAnEmptyPixmap) {
     for (Case c : {Case{0, 0}, Case{0, 5}, Case{5, 0}, Case{-3, 4}, Case{4, -3}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         RGBApixmap pm = pattern(2, 2);
-        EXPECT_TRUE(pm.copyFromScreen(10, 10, c.width, c.height));
+        EXPECT_TRUE(copyFromScreen(pm, 10, 10, c.width, c.height));
         EXPECT_EQ(pm.getNumCols() * pm.getNumRows(), 0);
         // Drawing it changes nothing.
-        pm.draw(10, 10);
+        drawPixmap(pm, 10, 10);
         EXPECT_EQ(at(10, 10), BACKGROUND);
     }
 }
@@ -144,7 +145,7 @@ TEST_F(PixmapScreen, DrawPutsPixelColZeroRowZeroAtTheRasterPosition) {
         SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows);
         fill(0, 0, W, H, BACKGROUND);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-        pattern(c.rows, c.cols).draw(c.x, c.y);
+        drawPixmap(pattern(c.rows, c.cols), c.x, c.y);
         if (c.x == 0 || c.y == 0) {
             // No ring of background left and below the window's corner.
             for (int y = 0; y < c.rows; ++y)
@@ -162,9 +163,9 @@ TEST_F(PixmapScreen, DrawPutsPixelColZeroRowZeroAtTheRasterPosition) {
 
 TEST_F(PixmapScreen, ADrawnPixmapReadsBackUnchanged) {
     RGBApixmap pm = pattern(4, 6);
-    pm.draw(50, 60);
+    drawPixmap(pm, 50, 60);
     RGBApixmap back;
-    ASSERT_TRUE(back.copyFromScreen(50, 60, 6, 4));
+    ASSERT_TRUE(copyFromScreen(back, 50, 60, 6, 4));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(rgbOf(back.getPixel(x, y)), rgbOf(pm.getPixel(x, y))) << x << "," << y;
@@ -188,7 +189,7 @@ TEST_F(PixmapScreen, DrawBlendedMixesByAlphaAndLeavesBlendingOff) {
         glBlendFunc(GL_ONE, GL_ZERO);
         RGBApixmap pm(1, 1);
         pm.setPixel(0, 0, RGBA(250, 120, 10, c.alpha));
-        pm.drawBlended(40, 30);
+        drawPixmapBlended(pm, 40, 30);
         const Rgb got = at(40, 30);
         EXPECT_NEAR(got.r, c.shown.r, c.tolerance);
         EXPECT_NEAR(got.g, c.shown.g, c.tolerance);
@@ -200,7 +201,7 @@ TEST_F(PixmapScreen, DrawBlendedMixesByAlphaAndLeavesBlendingOff) {
         EXPECT_EQ(src, GL_SRC_ALPHA);
         EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
         // A plain draw ignores alpha.
-        pm.draw(41, 30);
+        drawPixmap(pm, 41, 30);
         EXPECT_EQ(at(41, 30), (Rgb{250, 120, 10}));
     }
 }
@@ -213,7 +214,7 @@ TEST_F(PixmapScreen, ChromaKeyedPixelsAreTransparentWhenDrawnBlended) {
         for (int x = 0; x < 3; ++x)
             pm.setPixel(x, y, (x + y) % 2 ? RGBA(0, 0, 0, 255) : RGBA(200, 100, 50, 0));
     pm.setChromaKey(0, 0, 0);
-    pm.drawBlended(60, 70);
+    drawPixmapBlended(pm, 60, 70);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(at(60 + x, 70 + y), ((x + y) % 2 ? BACKGROUND : Rgb{200, 100, 50}))
@@ -223,14 +224,14 @@ TEST_F(PixmapScreen, ChromaKeyedPixelsAreTransparentWhenDrawnBlended) {
 TEST_F(PixmapScreen, CopyPixelsMovesAColourBufferRectangle) {
     // The source holds a pattern drawn independently of the pixmap that copies it.
     const RGBApixmap source = pattern(3, 4);
-    source.draw(20, 30);
+    drawPixmap(source, 20, 30);
     const RGBApixmap unrelated = pattern(9, 9); // its pixels play no part
-    unrelated.copyPixels(20, 30, 4, 3, 150, 100);
+    copyScreenPixels(20, 30, 4, 3, 150, 100);
     expectPatternAt(150, 100, 3, 4);
     expectPatternAt(20, 30, 3, 4); // the source stays
     // An empty pixmap copies just the same; a part of the rectangle may be copied.
     fill(150, 100, 4, 3, BACKGROUND);
-    RGBApixmap().copyPixels(21, 31, 2, 2, 150, 100);
+    copyScreenPixels(21, 31, 2, 2, 150, 100);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(at(150 + x, 100 + y), (Rgb{40 * (x + 1) + 10, 50 * (y + 1) + 20, 200}));

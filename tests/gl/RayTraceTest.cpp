@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/BlockTracer.h"
-#include "app/TraceCanvas.h"
 #include "gl/GlTestApp.h"
 #include "objects/Sphere.h"
 #include "support/TestSupport.h"
+#include "trace/BlockTracer.h"
+#include "trace/TraceCanvas.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+#include "app/GLObjectPainter.h"
+#include "app/SceneDrawing.h"
 #include "gl/GlTestApp.h"
 #include "math/AffineMatrix.h"
 #include "objects/Sphere.h"
@@ -70,7 +72,7 @@ std::array<unsigned char, 3> pixel(int x, int y) {
 // An extent that fills the middle of the window, so its colour can be read back.
 class PatchExtent : public Extent {
 public:
-    void drawWire() const override {
+    void drawWire(ObjectPainter&) const override {
         glBegin(GL_QUADS);
         glNormal3f(0, 0, 1);
         glVertex2f(-0.25f, -0.25f);
@@ -113,7 +115,7 @@ TEST_F(SceneGl, LightsAndLightModel) {
     glDisable(GL_LIGHT0);
     glDisable(GL_LIGHT1);
 
-    s.applyLightsAndFog();
+    applyLightsAndFog(s);
 
     expectFloats(glFloats(GL_LIGHT_MODEL_AMBIENT), {0.2f, 0.3f, 0.4f, 1});
     expectFloats(lightValue(GL_LIGHT0, GL_AMBIENT), {0, 0, 0, 1});
@@ -142,7 +144,7 @@ TEST_F(SceneGl, LightsBeyondOpenGLsLimitAreLeftOut) {
     Scene s;
     for (int i = 0; i < maxLights + 4; ++i)
         s.addLight(pointLight({double(i), 0, 0}, {0.1 * (i % 10), 0, 0}));
-    s.applyLightsAndFog();
+    applyLightsAndFog(s);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); // no invalid light numbers were used
     const GLenum last = GLenum(GL_LIGHT0 + maxLights - 1);
     EXPECT_TRUE(glIsEnabled(last));
@@ -152,7 +154,7 @@ TEST_F(SceneGl, LightsBeyondOpenGLsLimitAreLeftOut) {
 TEST_F(SceneGl, HugeValuesReachOpenGLSaturated) {
     Scene s;
     s.addLight(pointLight({1e300, -1e300, 0}, {1e300, 0, 0}));
-    s.applyLightsAndFog();
+    applyLightsAndFog(s);
     const Floats p = lightValue(GL_LIGHT0, GL_POSITION);
     EXPECT_GT(p[0], 1e38f);
     EXPECT_LT(p[1], -1e38f);
@@ -165,7 +167,7 @@ TEST_F(SceneGl, FogOnlyWhenStartDiffersFromEnd) {
     glFogf(GL_FOG_END, 9);
     glFogi(GL_FOG_MODE, GL_EXP);
     Scene s; // fog 0 to 0
-    s.applyLightsAndFog();
+    applyLightsAndFog(s);
     EXPECT_FALSE(glIsEnabled(GL_FOG));
     float start = 0, end = 0;
     GLint mode = 0;
@@ -177,7 +179,7 @@ TEST_F(SceneGl, FogOnlyWhenStartDiffersFromEnd) {
     EXPECT_EQ(mode, GL_EXP);
 
     s.fog = {2, 8, ColorRGB(0.5, 0.25, 0.75)};
-    s.applyLightsAndFog();
+    applyLightsAndFog(s);
     EXPECT_TRUE(glIsEnabled(GL_FOG));
     glGetFloatv(GL_FOG_START, &start);
     glGetFloatv(GL_FOG_END, &end);
@@ -205,7 +207,7 @@ TEST_F(SceneGl, DrawObjectsClearsToTheBackgroundAndDrawsEachObject) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, noAmbient);
     glDisable(GL_DEPTH_TEST);
 
-    s.drawObjects(true);
+    drawObjects(s, true, glPainter());
 
     expectFloats(glFloats(GL_COLOR_CLEAR_VALUE), {0, 1, 0, 1});
     const auto centre = pixel(w / 2, h / 2), corner = pixel(2, 2);
@@ -229,7 +231,7 @@ TEST_F(SceneGl, ExtentsAreDrawnWhiteOnlyWhenShown) {
         probe->makeExtent();
         s.addObject(std::move(probe));
 
-        s.drawObjects(false);
+        drawObjects(s, false, glPainter());
 
         const auto centre = pixel(w / 2, h / 2);
         if (shown) {

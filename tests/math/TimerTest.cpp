@@ -1,7 +1,7 @@
 // Timer and the HH:MM:SS format of the render report.
 #include <gtest/gtest.h>
 
-#include "app/Timer.h"
+#include "trace/Timer.h"
 #include "util/NumberText.h"
 
 TEST(Timer, FormatHMS) {

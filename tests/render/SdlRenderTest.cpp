@@ -137,3 +137,14 @@ TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
                             scene + "].\n");
     EXPECT_TRUE(readFile(dir.path() + "/big.png").empty());
 }
+
+// The batch renderer must run where no window system is installed: nothing of OpenGL, GLU,
+// GLUT or X may be among the libraries it needs.
+TEST(SdlRender, NeedsNoWindowLibrary) {
+    const auto r = runCommand("readelf -d '" + bin + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_NE(r.output.find("(NEEDED)"), std::string::npos) << r.output;
+    for (const char* lib : {"libGL", "libGLU", "libglut", "libX11", "libOpenGL", "libGLX"})
+        EXPECT_EQ(r.output.find(std::string("[") + lib), std::string::npos) << lib << "\n"
+                                                                            << r.output;
+}

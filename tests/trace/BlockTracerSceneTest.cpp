@@ -5,10 +5,10 @@
 #include <new>
 #include <thread>
 
-#include "app/BlockTracer.h"
-#include "app/Camera.h"
-#include "app/TraceCanvas.h"
-#include "app/ViewerCamera.h"
+#include "trace/BlockTracer.h"
+#include "trace/Camera.h"
+#include "trace/TraceCanvas.h"
+#include "trace/ViewerCamera.h"
 #include "math/Random.h"
 #include "objects/Sphere.h"
 #include "scene/Scene.h"

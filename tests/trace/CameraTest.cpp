@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/Camera.h"
+#include "trace/Camera.h"
 #include "math/ScalarFunctions.h"
 #include "scene/Scene.h"
 

@@ -1,5 +1,5 @@
 // Painting a ray-trace run into an 8-bit picture.
-#include "app/TraceCanvas.h"
+#include "trace/TraceCanvas.h"
 
 #include <algorithm>
 #include <cmath>

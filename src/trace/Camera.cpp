@@ -1,5 +1,5 @@
 // Camera frame arithmetic: look-at axes, slides and the three rotations, projection values.
-#include "app/Camera.h"
+#include "trace/Camera.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "app/Camera.h"
-#include "app/CameraPath.h"
+#include "trace/Camera.h"
+#include "trace/CameraPath.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/BlockTracer.h"
-#include "app/Camera.h"
-#include "app/ViewerCamera.h"
+#include "trace/BlockTracer.h"
+#include "trace/Camera.h"
+#include "trace/ViewerCamera.h"
 #include "math/Random.h"
 #include "scene/Scene.h"
 

@@ -1,10 +1,10 @@
 // Camera path files and the eye's walk along them.
-#include "app/CameraPath.h"
+#include "trace/CameraPath.h"
 
 #include <cmath>
 #include <fstream>
 
-#include "app/Camera.h"
+#include "trace/Camera.h"
 
 void CameraPath::clear() {
     points.clear();

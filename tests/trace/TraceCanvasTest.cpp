@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "app/TraceCanvas.h"
+#include "trace/TraceCanvas.h"
 
 TEST(TraceCanvas, ColourByte) {
     const double inf = std::numeric_limits<double>::infinity();

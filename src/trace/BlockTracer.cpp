@@ -1,5 +1,5 @@
 // The block loop of a ray-trace run, shared by the viewer and the batch renderer.
-#include "app/BlockTracer.h"
+#include "trace/BlockTracer.h"
 
 #include <pthread.h>
 
@@ -10,8 +10,8 @@
 #include <exception>
 #include <mutex>
 
-#include "app/Camera.h"
-#include "app/Timer.h"
+#include "trace/Camera.h"
+#include "trace/Timer.h"
 #include "math/Random.h"
 #include "scene/Scene.h"
 

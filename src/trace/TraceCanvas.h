@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/BlockTracer.h"
+#include "trace/BlockTracer.h"
 #include "image/RGBApixmap.h"
 #include "math/ColorRGB.h"
 

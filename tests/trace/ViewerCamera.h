@@ -1,7 +1,7 @@
 // The camera the viewer starts with, for driver tests without a window.
 #pragma once
 
-#include "app/Camera.h"
+#include "trace/Camera.h"
 
 // Eye (0, 2, 3) looking at the origin, 45 degrees, the window's aspect.
 inline Camera viewerCamera(int width = 320, int height = 240) {

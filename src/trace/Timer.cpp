@@ -1,5 +1,5 @@
 // Timer and the render report's time format.
-#include "app/Timer.h"
+#include "trace/Timer.h"
 
 #include "util/NumberText.h"
 
