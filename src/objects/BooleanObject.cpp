@@ -11,6 +11,20 @@ bool BooleanObject::hit(const Ray&, HitList&) const {
     return false;
 }
 
+bool BooleanObject::worldBounds(double rayStartBound, Box& box) const {
+    Box r;
+    if (!left || !right || !left->worldBounds(rayStartBound, box) ||
+        !right->worldBounds(rayStartBound, r))
+        return false;
+    box.grow(r);
+    return true;
+}
+
+void BooleanObject::collectPrimitives(std::vector<const Primitive*>& out) const {
+    if (left) left->collectPrimitives(out);
+    if (right) right->collectPrimitives(out);
+}
+
 void BooleanObject::moveToTime(double t, double shutter) {
     if (left) left->moveToTime(t, shutter);
     if (right) right->moveToTime(t, shutter);

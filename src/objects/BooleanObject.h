@@ -12,6 +12,11 @@ public:
 
     void drawOpenGL(ObjectPainter& painter) const override; // both operands, whatever the operation
     bool hit(const Ray& ray, HitList& inter) const override;
+    // Every record of a node is one of its operands', so their two boxes together hold them.
+    // (The records a difference takes from its right operand lie inside the left one only when
+    // the operands' entering flags agree with their shapes; this does not rely on that.)
+    bool worldBounds(double rayStartBound, Box& box) const override;
+    void collectPrimitives(std::vector<const Primitive*>& out) const override;
     void moveToTime(double t, double shutter) override;
     void restoreTransformation() override;
 

@@ -84,3 +84,8 @@ void Cube::surfaceCoordinates(const HitRecord& h, double& u, double& v) const {
         break;
     }
 }
+
+bool Cube::localBounds(Box& box) const {
+    box = {{-1, -1, -1}, {1, 1, 1}};
+    return true;
+}

@@ -9,4 +9,5 @@ public:
     // At most two records: the entry face (when ahead of the start) and the exit face.
     bool hit(const Ray& ray, HitList& inter) const override;
     void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;
+    bool localBounds(Box& box) const override; // the cube [-1, 1]^3
 };

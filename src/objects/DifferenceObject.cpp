@@ -33,3 +33,7 @@ bool DifferenceObject::hit(const Ray& ray, HitList& inter) const {
                                     carryIntoLeft};
     return merge(l, r, inter, rule);
 }
+
+void DifferenceObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {
+    if (left) left->requiredBounds(rayStartBound, out);
+}

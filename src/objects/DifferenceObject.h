@@ -9,4 +9,6 @@ public:
     // the left primitive the ray is in: such a record names that primitive and carries the
     // negated normal and the hit point over into that primitive's coordinates.
     bool hit(const Ray& ray, HitList& inter) const override;
+    // Nothing is reported unless the left operand is hit.
+    void requiredBounds(double rayStartBound, std::vector<Box>& out) const override;
 };

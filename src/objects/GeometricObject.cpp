@@ -14,6 +14,14 @@ void GeometricObject::surfaceCoordinates(const HitRecord&, double& u, double& v)
     u = 0;
     v = 0;
 }
+bool GeometricObject::worldBounds(double, Box&) const {
+    return false;
+}
+void GeometricObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {
+    Box box;
+    if (worldBounds(rayStartBound, box)) out.push_back(box);
+}
+void GeometricObject::collectPrimitives(std::vector<const Primitive*>&) const {}
 void GeometricObject::moveToTime(double, double) {}
 void GeometricObject::restoreTransformation() {}
 

@@ -11,3 +11,8 @@ bool IntersectionObject::hit(const Ray& ray, HitList& inter) const {
                                     nullptr};
     return merge(l, r, inter, rule);
 }
+
+void IntersectionObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {
+    if (left) left->requiredBounds(rayStartBound, out);
+    if (right) right->requiredBounds(rayStartBound, out);
+}

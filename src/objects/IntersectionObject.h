@@ -6,4 +6,6 @@
 class IntersectionObject : public BooleanObject {
 public:
     bool hit(const Ray& ray, HitList& inter) const override;
+    // Nothing is reported unless both operands are hit.
+    void requiredBounds(double rayStartBound, std::vector<Box>& out) const override;
 };

@@ -1,6 +1,9 @@
 // Transformable objects: material for drawing, motion-blur moves and the return to rest.
 #include "objects/Primitive.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "math/ScalarFunctions.h"
 
 void Primitive::setGLMaterial(ObjectPainter& painter) const {
@@ -59,4 +62,92 @@ void Primitive::restoreTransformation() {
     transformation = restTransformation;
     inverseTransformation = restInverse;
     makeExtent();
+}
+
+bool Primitive::localBounds(Box&) const {
+    return false;
+}
+
+void Primitive::collectPrimitives(std::vector<const Primitive*>& out) const {
+    out.push_back(this);
+}
+
+bool Primitive::rawWorldBounds(Box& box) const {
+    Box local;
+    if (!localBounds(local)) return false;
+    // The box around the transformed centre whose half sizes are the magnitudes of the matrix
+    // times the local half sizes.
+    const double* m = transformation.m;
+    double c[3], h[3];
+    for (int j = 0; j < 3; ++j) {
+        c[j] = (local.lo[j] + local.hi[j]) / 2;
+        h[j] = (local.hi[j] - local.lo[j]) / 2;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double centre = m[k] * c[0] + m[4 + k] * c[1] + m[8 + k] * c[2] + m[12 + k];
+        const double half =
+            std::fabs(m[k]) * h[0] + std::fabs(m[4 + k]) * h[1] + std::fabs(m[8 + k]) * h[2];
+        box.lo[k] = centre - half;
+        box.hi[k] = centre + half;
+    }
+    return box.isFinite();
+}
+
+namespace {
+
+// The largest deviation from the identity of the inverse's affine map after the
+// transformation's (the maps the hit tests apply: the bottom rows take no part).
+double residualOf(const AffineMatrix& inverse, const AffineMatrix& transformation) {
+    const double* a = inverse.m;
+    const double* b = transformation.m;
+    double residual = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            double e =
+                a[row] * b[col * 4] + a[4 + row] * b[col * 4 + 1] + a[8 + row] * b[col * 4 + 2];
+            e += col == 3 ? a[12 + row] : 0.0;
+            residual = std::max(residual, std::fabs(e - (col == row ? 1.0 : 0.0)));
+        }
+    return residual;
+}
+
+// Largest row sum of magnitudes of the linear part.
+double linearNorm(const AffineMatrix& M) {
+    double n = 0;
+    for (int row = 0; row < 3; ++row)
+        n = std::max(n, std::fabs(M.m[row]) + std::fabs(M.m[4 + row]) + std::fabs(M.m[8 + row]));
+    return n;
+}
+
+} // namespace
+
+// A hit test takes the world ray into the object's space with the inverse, solves there, and
+// the shader finds the hit at the world ray's point of that time. The hit thus lies on the
+// shape as mapped by the true inverse of the inverse, which differs from the transformation by
+// the residual of their product; and the computed points stray from the surface by rounding,
+// which grows with the object-space distance of the ray's start (for the quadratics of a ray
+// grazing a sphere or a wall, with its square). The margin covers all of that many times over
+// for rays that start within rayStartBound.
+bool Primitive::worldBounds(double rayStartBound, Box& box) const {
+    Box local;
+    if (!localBounds(local) || !rawWorldBounds(box)) return false;
+
+    const double residual = residualOf(inverseTransformation, transformation);
+    if (!(residual <= 1e-6)) return false;
+
+    const double r = local.maxAbs();
+    const double nM = linearNorm(transformation);
+    const double nI = linearNorm(inverseTransformation);
+    const AffineMatrix& inv = inverseTransformation;
+    const double q = nI * rayStartBound +
+                     std::max({std::fabs(inv.m[12]), std::fabs(inv.m[13]), std::fabs(inv.m[14])}) +
+                     r;
+    const double margin = 1e-9 * box.maxAbs() + 2 * nM * residual * (3 * r + 1) +
+                          1e-12 * nM * nI * rayStartBound + 1e-15 * nM * q * q;
+    if (!std::isfinite(margin)) return false;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] -= margin;
+        box.hi[k] += margin;
+    }
+    return true;
 }

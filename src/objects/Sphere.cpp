@@ -54,3 +54,8 @@ void Sphere::surfaceCoordinates(const HitRecord& h, double& u, double& v) const 
     u = theta / (2 * PI);
     v = 1 - phi / PI;
 }
+
+bool Sphere::localBounds(Box& box) const {
+    box = {{-1, -1, -1}, {1, 1, 1}};
+    return true;
+}

@@ -2,6 +2,7 @@
 // cylindrical texture coordinates with optionally stretched discs.
 #include "objects/TaperedCylinder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/ScalarFunctions.h"
@@ -136,4 +137,11 @@ void TaperedCylinder::surfaceCoordinates(const HitRecord& h, double& u, double& 
         u = (1 - x) / 2;
         v = (1 + y) / 2;
     }
+}
+
+bool TaperedCylinder::localBounds(Box& box) const {
+    if (!std::isfinite(smallRadius)) return false;
+    const double r = std::max(1.0, std::fabs(smallRadius));
+    box = {{-r, -r, 0}, {r, r, 1}};
+    return true;
 }

@@ -15,4 +15,6 @@ public:
     // ray against each outward normal, so they alternate along the ray.
     bool hit(const Ray& ray, HitList& inter) const override;
     void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;
+    // [-r, r]^2 x [0, 1] with r the larger radius; none for a radius that is not finite.
+    bool localBounds(Box& box) const override;
 };

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "math/Ray.h"
+#include "objects/BoundingVolumeHierarchy.h"
+#include "objects/Box.h"
 #include "objects/HitList.h"
 
 class GeometricObject;
@@ -18,10 +20,6 @@ class GeometricObject;
 class SceneIntersector {
 public:
     using ObjectList = std::vector<std::unique_ptr<GeometricObject>>;
-
-    struct Box {
-        double lo[3], hi[3];
-    };
 
     // Builds the hierarchy for the objects where they are now. Until then, after clear(),
     // and whenever the list no longer has the size it was built for, every search tests
@@ -46,46 +44,22 @@ public:
     static double plainTransmittedFraction(const ObjectList& objects, const Ray& ray,
                                            double lightDistance);
 
-    // A box that holds every point where the object can report a hit, for rays that start
-    // within rayStartBound of the origin (per coordinate). False for objects that cannot be
-    // bounded so (unknown kinds, operands missing, transformations without a usable inverse).
-    static bool objectBox(const GeometricObject& o, double rayStartBound, Box& box);
-    // Boxes that every ray the object reports a hit for meets somewhere ahead of its start:
-    // for a difference its left operand's, for an intersection both operands'. Up to max of
-    // them, the smallest, without those as large as the object's own box; returns how many.
+    // Boxes that every ray the object reports a hit for meets somewhere ahead of its start
+    // (see GeometricObject::requiredBounds): up to max of them, the smallest, without those as
+    // large as the object's own box; returns how many.
     static int requiredBoxes(const GeometricObject& o, double rayStartBound, Box* out, int max);
 
 private:
     static constexpr int MAX_REQUIRED = 3;
 
-    // The binary hierarchy while it is built.
-    struct Node {
-        Box box;
-        std::int32_t first; // a leaf's first entry; an inner node's second child
-        std::int32_t count; // entries of a leaf; 0 for an inner node (first child at +1)
-    };
-    // What the searches walk: the two children of a node side by side, so that one ray meets
-    // both boxes at once.
-    typedef double Double2 __attribute__((vector_size(16)));
-    struct Pair {
-        Double2 bound[2][3];   // lower and upper bounds per axis, of both children
-        std::int32_t first[2]; // a leaf's first entry, or an inner child's pair
-        std::int32_t count[2]; // entries of a leaf; 0 for an inner child; -1 for none
-    };
     struct Entry {
         Box box; // infinite for an object without one
         std::int32_t index;
         std::int32_t requiredBegin, requiredCount; // in required
     };
-    struct BuildItem {
-        Entry entry;
-        double centre[3];
-    };
 
     bool usable(const ObjectList& objects, const Ray& ray) const;
     void updateMovers(const ObjectList& objects);
-    int buildNode(std::vector<BuildItem>& items, int begin, int end, int depth);
-    int pairOf(int node); // of an inner node of nodes
 
     bool built = false;
     std::size_t objectCount = 0;
@@ -93,9 +67,8 @@ private:
     // Every blocker's transparency lies in [+0, 1]: an opaque blocker then makes the product
     // +0 whatever the other factors, so the search may stop at the first one.
     bool opaqueEndsProduct = false;
-    std::vector<Node> nodes;
-    std::vector<Pair> pairs;
-    std::vector<Entry> entries;       // the hierarchy's objects, leaf by leaf
+    BoundingVolumeHierarchy hierarchy; // over bounded, resting objects: items index entries
+    std::vector<Entry> entries;
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes
     std::vector<std::int32_t> movers; // indices into loose of the objects that can move

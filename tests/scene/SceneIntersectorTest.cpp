@@ -146,8 +146,8 @@ ObjectList randomScene(Rng& rng, int count, Transparencies kind, bool canMove) {
 // A point inside one of the scene's objects, or inside the box of one.
 Point3D pointNear(Rng& rng, const ObjectList& objects) {
     const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
-    SceneIntersector::Box b;
-    if (!SceneIntersector::objectBox(o, 1e6, b)) return Point3D(0, 0, 0);
+    Box b;
+    if (!o.worldBounds(1e6, b)) return Point3D(0, 0, 0);
     return Point3D(rng.uni(b.lo[0], b.hi[0]), rng.uni(b.lo[1], b.hi[1]), rng.uni(b.lo[2], b.hi[2]));
 }
 
@@ -167,9 +167,9 @@ Ray randomRay(Rng& rng, const ObjectList& objects) {
         break;
     case 2: {
         const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
-        SceneIntersector::Box b;
+        Box b;
         r.start = pointNear(rng, objects);
-        if (SceneIntersector::objectBox(o, 1e6, b)) {
+        if (o.worldBounds(1e6, b)) {
             const int axis = rng.pick(3);
             const double plane = rng.chance(0.5) ? b.lo[axis] : b.hi[axis];
             if (axis == 0) r.start.x = plane, r.dir.x = rng.chance(0.5) ? 0.0 : -0.0;
@@ -307,18 +307,27 @@ public:
     }
 };
 
-// A sphere whose hits lie beyond the unit sphere: a subclass is no sphere to the boxes.
+// A sphere whose hits lie on the sphere of radius 3 in its own coordinates, and which says so
+// in its bounds.
 class SphereWithHalo : public Sphere {
 public:
     bool hit(const Ray& ray, HitList& inter) const override {
-        Ray wide = ray;
-        wide.start = Point3D(ray.start.x / 3, ray.start.y / 3, ray.start.z / 3);
-        wide.dir = ray.dir / 3;
-        return Sphere::hit(wide, inter);
+        Sphere halo;
+        halo.transformation = transformation;
+        halo.transformation.postMultiply(scalingMatrix(3, 3, 3));
+        halo.inverseTransformation = scalingMatrix(1.0 / 3, 1.0 / 3, 1.0 / 3);
+        halo.inverseTransformation.postMultiply(inverseTransformation);
+        if (!halo.hit(ray, inter)) return false;
+        for (int i = 0; i < inter.numHits; ++i) inter.hits[i].hitObject = this;
+        return true;
+    }
+    bool localBounds(Box& box) const override {
+        box = {{-3, -3, -3}, {3, 3, 3}};
+        return true;
     }
 };
 
-TEST(SceneIntersector, ObjectsOfUnknownKindsAreAlwaysTested) {
+TEST(SceneIntersector, ObjectsWithoutBoundsAreAlwaysTestedAndOthersByTheirOwn) {
     Rng rng(99);
     ObjectList objects = randomScene(rng, 30, Transparencies::Tame, false);
     auto plane = std::make_unique<Plane>();
@@ -332,10 +341,11 @@ TEST(SceneIntersector, ObjectsOfUnknownKindsAreAlwaysTested) {
     lonely->right = std::make_unique<Sphere>();
     objects.push_back(std::move(lonely));
 
-    SceneIntersector::Box b;
-    EXPECT_FALSE(SceneIntersector::objectBox(*objects[3], 1e6, b));
-    EXPECT_FALSE(SceneIntersector::objectBox(*objects[10], 1e6, b));
-    EXPECT_FALSE(SceneIntersector::objectBox(*objects.back(), 1e6, b));
+    Box b;
+    EXPECT_FALSE(objects[3]->worldBounds(1e6, b));
+    ASSERT_TRUE(objects[10]->worldBounds(1e6, b));
+    EXPECT_LT(b.hi[0] - b.lo[0], 10) << "the halo's own bounds, not infinite ones";
+    EXPECT_FALSE(objects.back()->worldBounds(1e6, b));
 
     SceneIntersector acc;
     acc.build(objects);
@@ -353,8 +363,8 @@ TEST(SceneIntersector, BoxesHoldTheirObjectsAndCsgRequirements) {
     st.scale(2, 2, 2);
     s->transformation = st.matrix();
     s->inverseTransformation = st.inverse();
-    SceneIntersector::Box b;
-    ASSERT_TRUE(SceneIntersector::objectBox(*s, 1e4, b));
+    Box b;
+    ASSERT_TRUE(s->worldBounds(1e4, b));
     EXPECT_LT(b.lo[0], 3);
     EXPECT_GT(b.lo[0], 3 - 1e-3);
     EXPECT_GT(b.hi[0], 7);
@@ -362,7 +372,7 @@ TEST(SceneIntersector, BoxesHoldTheirObjectsAndCsgRequirements) {
 
     // A transformation whose stored inverse is not its inverse cannot be bounded.
     s->inverseTransformation = scalingMatrix(1, 1, 1);
-    EXPECT_FALSE(SceneIntersector::objectBox(*s, 1e4, b));
+    EXPECT_FALSE(s->worldBounds(1e4, b));
 
     // A difference needs its left operand, an intersection both; a union neither alone.
     auto small = [](double x) {
@@ -371,7 +381,7 @@ TEST(SceneIntersector, BoxesHoldTheirObjectsAndCsgRequirements) {
         p->inverseTransformation = translationMatrix(Vector3D(-x, 0, 0));
         return p;
     };
-    SceneIntersector::Box req[3];
+    Box req[3];
     DifferenceObject d;
     d.left = small(0);
     d.right = small(4);
