@@ -19,8 +19,8 @@ template <class T> std::unique_ptr<T> placed(double x) {
     st.rotate(25, Vector3D(1, 1, 0));
     st.scale(1.2, 0.9, 1.1);
     auto p = std::make_unique<T>();
-    p->transformation = p->restTransformation = st.matrix();
-    p->inverseTransformation = p->restInverse = st.inverse();
+    p->transformation = st.matrix();
+    p->inverseTransformation = st.inverse();
     return p;
 }
 

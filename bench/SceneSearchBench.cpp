@@ -67,9 +67,10 @@ void nearestHierarchy(benchmark::State& state, const char* name) {
     SceneIntersector acc;
     acc.build(w.scene->objects);
     HitRecord h;
+    SearchCache cache;
     for (auto _ : state)
         for (const Ray& r : w.primaries)
-            benchmark::DoNotOptimize(acc.nearestHit(w.scene->objects, r, h));
+            benchmark::DoNotOptimize(acc.nearestHit(w.scene->objects, r, h, cache));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.primaries.size()));
 }
 
@@ -86,9 +87,11 @@ void feelersHierarchy(benchmark::State& state, const char* name) {
     const Workload& w = workload(name);
     SceneIntersector acc;
     acc.build(w.scene->objects);
+    SearchCache cache;
     for (auto _ : state)
         for (const Ray& r : w.feelers)
-            benchmark::DoNotOptimize(acc.transmittedFraction(w.scene->objects, r, r.dir.length()));
+            benchmark::DoNotOptimize(
+                acc.transmittedFraction(w.scene->objects, r, r.dir.length(), cache));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.feelers.size()));
 }
 

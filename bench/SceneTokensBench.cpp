@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scene/Scene.h"
+#include "scene/SceneReader.h"
 
 namespace {
 
@@ -23,11 +24,12 @@ const std::string& sceneText() {
 
 void tokensAndKinds(benchmark::State& state) {
     Scene scene;
+    SceneReader reader(scene);
     std::size_t tokens = 0;
     for (auto _ : state) {
-        scene.setInput(sceneText());
-        for (std::string t = scene.readToken(); t != " "; t = scene.readToken()) {
-            benchmark::DoNotOptimize(Scene::classifyToken(t));
+        reader.setInput(sceneText());
+        for (std::string t = reader.readToken(); t != " "; t = reader.readToken()) {
+            benchmark::DoNotOptimize(SceneReader::classifyToken(t));
             ++tokens;
         }
     }
@@ -40,9 +42,10 @@ void numbers(benchmark::State& state) {
     std::string text;
     for (int i = 0; i < 1000000; ++i) text += std::to_string(i % 1000) + ".25e-1 ";
     Scene scene;
+    SceneReader reader(scene);
     for (auto _ : state) {
-        scene.setInput(text);
-        for (int i = 0; i < 1000000; ++i) benchmark::DoNotOptimize(scene.getDouble());
+        reader.setInput(text);
+        for (int i = 0; i < 1000000; ++i) benchmark::DoNotOptimize(reader.getDouble());
     }
     state.counters["numbers/s"] =
         benchmark::Counter(double(state.iterations()) * 1e6, benchmark::Counter::kIsRate);

@@ -1,6 +1,7 @@
 // The SDL viewer's options, keys and drawing sequence.
 #include "app/SceneViewerApp.h"
 
+#include "trace/Camera.h"
 #include "util/NumberText.h"
 
 namespace {
@@ -25,8 +26,7 @@ void SceneViewerApp::init() {
     showEye = false;
     showNormals = false;
     showRays = false;
-    setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
-    setShape(45, getWorldAspect(), 0.1, 1000);
+    setStartCamera(*this, getWorldAspect());
     setSlideStep(0.1);
     readScene(sceneFileName);
     applySceneCamera();
@@ -36,10 +36,7 @@ void SceneViewerApp::display() {
     applySceneLights();
     lightingOn();
     drawScene();
-    if (rayTracing)
-        rayTraceScene(blockSize, bundleSize, shadows ? shadowMode : 0, 0.05,
-                      antiAliasing ? antiAliasingMode : 0, jitterSamples, 0.1, normalizeIntensity,
-                      intensityTarget, showNormals, 0.001, showRays, 0.001);
+    if (rayTracing) rayTraceScene(traceOptions());
     if (showEye) {
         const Point3D e = getEye();
         drawText(10, 15,
@@ -47,6 +44,24 @@ void SceneViewerApp::display() {
                      doubleToString(e.z) + ")",
                  YELLOW);
     }
+}
+
+TraceOptions SceneViewerApp::traceOptions() const {
+    TraceOptions o;
+    o.blockSize = blockSize;
+    o.bundleSize = bundleSize;
+    o.shadowMode = shadows ? shadowMode : 0;
+    o.lightSize = 0.05;
+    o.antiAliasingMode = antiAliasing ? antiAliasingMode : 0;
+    o.jitterSamples = jitterSamples;
+    o.jitterFraction = 0.1;
+    o.normalizeIntensity = normalizeIntensity;
+    o.intensityTarget = intensityTarget;
+    o.recordNormals = showNormals;
+    o.normalProbability = 0.001;
+    o.recordRays = showRays;
+    o.rayProbability = 0.001;
+    return o;
 }
 
 void SceneViewerApp::keyboard(unsigned char key, int x, int y) {

@@ -13,6 +13,8 @@ public:
     void init() override;
     void display() override;
     void keyboard(unsigned char key, int x, int y) override;
+    // The run the option keys stand for.
+    TraceOptions traceOptions() const;
 
 protected:
     std::string sceneFileName;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/JitterTable.h"
 #include "image/RGBApixmap.h"
@@ -15,9 +16,11 @@
 #include "math/Rect2D.h"
 #include "math/Vector2D.h"
 #include "math/Vector3D.h"
+#include "scene/PathSegment.h"
 #include "scene/Scene.h"
 #include "trace/Camera.h"
 #include "trace/CameraPath.h"
+#include "trace/TraceOptions.h"
 
 // The camera motions of the arrow, page and function keys, remembered for continuous mode.
 enum class CameraMotion {
@@ -88,10 +91,12 @@ public:
     void drawScene();
     void setAntiAliasing(double scale, int level);
     void antiAliasingOff();
-    void rayTraceScene(int blockSize, int bundleSize, int shadowMode, double lightSize,
-                       int antiAliasingMode, bool jitterSamples, double jitterFraction,
-                       bool normalizeIntensity, double intensityTarget, bool recordNormals,
-                       double normalProbability, bool recordRays, double rayProbability);
+    // Traces the scene over the window; the report names the rays, and the paths recorded are
+    // drawn over the picture.
+    void rayTraceScene(const TraceOptions& options);
+    // What the last ray-trace run counted and recorded.
+    std::uint64_t getRayCount() const { return tracedRays; }
+    const std::vector<PathSegment>& getTracedPaths() const { return tracedPaths; }
 
     // --- camera and projection ---
     void setCamera(const Point3D& eye, const Point3D& look, const Vector3D& up);
@@ -310,6 +315,8 @@ protected:
     bool textureDecal = false;
     int snapshotCount = 0;
     std::array<Ray, 9> sampleRays;
+    std::uint64_t tracedRays = 0;
+    std::vector<PathSegment> tracedPaths;
     RGBApixmap presentedFrame; // the picture of the last present() when double-buffered
     // Redisplay requests made so far; GLUT coalesces them, tests count them.
     std::uint64_t redisplayRequests = 0;

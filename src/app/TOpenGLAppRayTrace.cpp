@@ -60,16 +60,14 @@ private:
 
 } // namespace
 
-void TOpenGLApp::rayTraceScene(int blockSize, int bundleSize, int shadowMode, double lightSize,
-                               int antiAliasingMode, bool jitterSamples, double jitterFraction,
-                               bool normalizeIntensity, double intensityTarget, bool recordNormals,
-                               double normalProbability, bool recordRays, double rayProbability) {
+void TOpenGLApp::rayTraceScene(const TraceOptions& requested) {
     if (accumAntiAliasing) {
         std::cout << "TOpenGLApp::rayTraceScene() -> OpenGL's own anti-aliasing must be disabled."
                   << std::endl;
         return;
     }
-    if (bundleSize < 1) bundleSize = 1;
+    TraceOptions options = requested;
+    if (options.bundleSize < 1) options.bundleSize = 1;
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -83,41 +81,28 @@ void TOpenGLApp::rayTraceScene(int blockSize, int bundleSize, int shadowMode, do
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
 
-    TraceOptions options;
-    options.blockSize = blockSize;
-    options.bundleSize = bundleSize;
-    options.shadowMode = shadowMode;
-    options.lightSize = lightSize;
-    options.antiAliasingMode = antiAliasingMode;
-    options.jitterSamples = jitterSamples;
-    options.jitterFraction = jitterFraction;
-    options.normalizeIntensity = normalizeIntensity;
-    options.intensityTarget = intensityTarget;
-    options.recordNormals = recordNormals;
-    options.normalProbability = normalProbability;
-    options.recordRays = recordRays;
-    options.rayProbability = rayProbability;
-
     Timer timer;
     timer.startTiming();
     {
         WindowSink sink(*this, windowWidth, windowHeight);
         BlockTracer tracer(scene, camera, sampleRays);
         tracer.run(windowWidth, windowHeight, options, sink);
+        tracedRays = tracer.getRayCount();
+        tracedPaths = tracer.getPathSegments();
         // The back buffer holds the whole picture when the frame is presented.
         sink.draw();
     }
     if (depthBuffered) glEnable(GL_DEPTH_TEST);
     timer.stopTiming();
-    std::cout << renderReport(timer.elapsedSeconds(), scene.getRayCount()) << std::endl;
+    std::cout << renderReport(timer.elapsedSeconds(), tracedRays) << std::endl;
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 
-    if (recordNormals || recordRays)
-        for (const PathSegment& s : scene.getPathSegments()) {
+    if (options.recordNormals || options.recordRays)
+        for (const PathSegment& s : tracedPaths) {
             setColourAndEmission(s.colour);
             drawLine3D(s.from, s.to);
         }

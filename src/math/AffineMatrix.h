@@ -26,6 +26,12 @@ AffineMatrix rotationMatrix(double angle, const Vector3D& axis);
 // it, so rotations about such an axis are left out wherever an exact inverse is kept.
 bool hasDirection(const Vector3D& axis);
 AffineMatrix scalingMatrix(double sx, double sy, double sz);
+// A factor this close to 0 has no usable inverse: scalings with one are left out wherever an
+// exact inverse is kept.
+inline bool isDegenerateScale(double sx, double sy, double sz) {
+    auto tiny = [](double f) { return f < 1e-12 && f > -1e-12; };
+    return tiny(sx) || tiny(sy) || tiny(sz);
+}
 AffineMatrix translationMatrix(const Vector3D& t);
 
 inline Point3D transformPoint(const AffineMatrix& M, const Point3D& p) {
@@ -42,15 +48,13 @@ inline Point3D translatePoint(const AffineMatrix& M, const Point3D& p) {
 
 inline Vector3D transformVector(const AffineMatrix& M, const Vector3D& v) {
     const double* m = M.m;
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z,
-            m[1] * v.x + m[5] * v.y + m[9] * v.z,
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
             m[2] * v.x + m[6] * v.y + m[10] * v.z};
 }
 
 // Transpose of the linear part: with an object's inverse it takes normals to world space.
 inline Vector3D transformNormal(const AffineMatrix& M, const Vector3D& n) {
     const double* m = M.m;
-    return {m[0] * n.x + m[1] * n.y + m[2] * n.z,
-            m[4] * n.x + m[5] * n.y + m[6] * n.z,
+    return {m[0] * n.x + m[1] * n.y + m[2] * n.z, m[4] * n.x + m[5] * n.y + m[6] * n.z,
             m[8] * n.x + m[9] * n.y + m[10] * n.z};
 }

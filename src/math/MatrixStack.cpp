@@ -17,7 +17,7 @@ void MatrixStack::rotate(double angle, const Vector3D& axis) {
 
 void MatrixStack::scale(double sx, double sy, double sz) {
     if (nodes.empty()) return;
-    if (std::fabs(sx) < 1e-12 || std::fabs(sy) < 1e-12 || std::fabs(sz) < 1e-12) return;
+    if (isDegenerateScale(sx, sy, sz)) return;
     nodes.back().matrix.postMultiply(scalingMatrix(sx, sy, sz));
     nodes.back().inverse.preMultiply(scalingMatrix(1 / sx, 1 / sy, 1 / sz));
 }

@@ -11,6 +11,26 @@ constexpr double TWO_POW_MINUS_32 = 1.0 / 4294967296.0;
 RandomState seededState(std::uint32_t s);
 
 thread_local RandomState state = seededState(0);
+// A key whose sequence the next draw starts, when keyPending.
+thread_local std::uint64_t pendingKey = 0;
+thread_local bool keyPending = false;
+
+std::uint64_t splitMix(std::uint64_t& z) {
+    std::uint64_t x = (z += 0x9e3779b97f4a7c15ULL);
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// The five values in the form seedRandom gives them, 32-bit fractions, from a mixer good
+// enough to need no warming up.
+[[gnu::noinline]] void startPendingSequence() {
+    keyPending = false;
+    std::uint64_t z = pendingKey;
+    double v[5];
+    for (double& e : v) e = double(std::uint32_t(splitMix(z) >> 32)) * TWO_POW_MINUS_32;
+    state = RandomState{v[0], v[1], v[2], v[3], v[4]};
+}
 
 // floor by one conversion for the values the generator takes (from 0 to about 2^31), where
 // truncation is exact and equals it.
@@ -45,14 +65,36 @@ RandomState seededState(std::uint32_t s) {
 }
 } // namespace
 
-void seedRandom(std::uint32_t seed) { state = seededState(seed); }
+void seedRandom(std::uint32_t seed) {
+    keyPending = false;
+    state = seededState(seed);
+}
 
-void seedRandomFromClock() { seedRandom(static_cast<std::uint32_t>(std::time(nullptr))); }
+void seedRandomLazily(std::uint64_t key) {
+    pendingKey = key;
+    keyPending = true;
+}
 
-double randomUnit() { return next(state); }
+void seedRandomFromClock() {
+    seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+}
 
-int randomInt() { return static_cast<int>(randomUnit() * 32767); }
+double randomUnit() {
+    if (keyPending) [[unlikely]]
+        startPendingSequence();
+    return next(state);
+}
 
-RandomState getRandomState() { return state; }
+int randomInt() {
+    return static_cast<int>(randomUnit() * 32767);
+}
 
-void setRandomState(const RandomState& s) { state = s; }
+RandomState getRandomState() {
+    if (keyPending) startPendingSequence();
+    return state;
+}
+
+void setRandomState(const RandomState& s) {
+    keyPending = false;
+    state = s;
+}

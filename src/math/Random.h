@@ -10,6 +10,10 @@ struct RandomState {
 };
 
 void seedRandom(std::uint32_t seed);
+// A sequence of its own for the key (a run's seed and a block's number, say), made only when
+// the thread's next number is drawn: a block that draws none costs next to nothing. Neighbouring
+// keys give unrelated sequences.
+void seedRandomLazily(std::uint64_t key);
 void seedRandomFromClock();
 double randomUnit(); // uniform in [0, 1)
 int randomInt();     // 0 ... 32766

@@ -1,4 +1,4 @@
-// CSG nodes: drawing and motion blur reach both operands; the hit tests are the subclasses'.
+// CSG nodes: drawing and bounds reach both operands; the hit tests are the subclasses'.
 #include "objects/BooleanObject.h"
 
 void BooleanObject::drawOpenGL(ObjectPainter& painter) const {
@@ -11,10 +11,10 @@ bool BooleanObject::hit(const Ray&, HitList&) const {
     return false;
 }
 
-bool BooleanObject::worldBounds(double rayStartBound, Box& box) const {
+bool BooleanObject::worldBounds(double rayStartBound, const HitContext* context, Box& box) const {
     Box r;
-    if (!left || !right || !left->worldBounds(rayStartBound, box) ||
-        !right->worldBounds(rayStartBound, r))
+    if (!left || !right || !left->worldBounds(rayStartBound, context, box) ||
+        !right->worldBounds(rayStartBound, context, r))
         return false;
     box.grow(r);
     return true;
@@ -25,14 +25,9 @@ void BooleanObject::collectPrimitives(std::vector<const Primitive*>& out) const 
     if (right) right->collectPrimitives(out);
 }
 
-void BooleanObject::moveToTime(double t, double shutter) {
-    if (left) left->moveToTime(t, shutter);
-    if (right) right->moveToTime(t, shutter);
-}
-
-void BooleanObject::restoreTransformation() {
-    if (left) left->restoreTransformation();
-    if (right) right->restoreTransformation();
+void BooleanObject::collectPrimitives(std::vector<Primitive*>& out) {
+    if (left) left->collectPrimitives(out);
+    if (right) right->collectPrimitives(out);
 }
 
 namespace {
@@ -65,8 +60,8 @@ bool appendTail(const HitList& list, int from, bool inside, double horizon, HitL
 }
 } // namespace
 
-bool BooleanObject::merge(const HitList& l, const HitList& r, HitList& inter,
-                          const MergeRule& rule) {
+bool BooleanObject::merge(const HitList& l, const HitList& r, HitList& inter, const MergeRule& rule,
+                          const Ray& ray) {
     // A first crossing that leaves an operand means the ray starts inside it.
     bool inL = l.numHits > 0 && !l.hits[0].isEntering;
     bool inR = r.numHits > 0 && !r.hits[0].isEntering;
@@ -93,7 +88,7 @@ bool BooleanObject::merge(const HitList& l, const HitList& r, HitList& inter,
         inC = c;
         if (!appendCrossing(inter, *h, c)) return true;
         if (fromRight && rule.keptFromRight)
-            rule.keptFromRight(inter.hits[inter.numHits - 1], lastLeft);
+            rule.keptFromRight(inter.hits[inter.numHits - 1], lastLeft, ray);
     }
     // Outside the exhausted operand every crossing of the other one is a boundary.
     if (rule.tailOfLeft && !appendTail(l, i, inL, horizon, inter)) return inter.numHits > 0;

@@ -15,10 +15,9 @@ public:
     // Every record of a node is one of its operands', so their two boxes together hold them.
     // (The records a difference takes from its right operand lie inside the left one only when
     // the operands' entering flags agree with their shapes; this does not rely on that.)
-    bool worldBounds(double rayStartBound, Box& box) const override;
+    bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const override;
     void collectPrimitives(std::vector<const Primitive*>& out) const override;
-    void moveToTime(double t, double shutter) override;
-    void restoreTransformation() override;
+    void collectPrimitives(std::vector<Primitive*>& out) override;
 
 protected:
     // How an operation combines its operands while both lists are merged.
@@ -27,7 +26,7 @@ protected:
         bool tailOfLeft, tailOfRight; // crossings left after the other list ran out count too
         // Called on a kept record taken from right, with the left primitive the ray crossed
         // last; may be null.
-        void (*keptFromRight)(HitRecord& h, const Primitive* lastLeft);
+        void (*keptFromRight)(HitRecord& h, const Primitive* lastLeft, const Ray& ray);
     };
 
     // The merge every operation shares: both sorted lists in time order, left first on equal
@@ -36,5 +35,6 @@ protected:
     // state. A full operand list may have lost records beyond its last one, so nothing is known
     // past that time: the merge stops at the earlier such time of the two lists. The combined
     // list keeps the nearest HitList::MAX_HITS crossings. Returns whether inter holds any.
-    static bool merge(const HitList& l, const HitList& r, HitList& inter, const MergeRule& rule);
+    static bool merge(const HitList& l, const HitList& r, HitList& inter, const MergeRule& rule,
+                      const Ray& ray);
 };

@@ -5,14 +5,16 @@
 
 // Turns a record of right's surface into one of the cut surface of leftPrim. The shader takes
 // hitNormal to world space with leftPrim's inverse (its transpose), so the world normal is
-// expressed through leftPrim's forward matrix; the hit point goes through world space.
-static void carryIntoLeft(HitRecord& h, const Primitive* leftPrim) {
+// expressed through leftPrim's forward matrix; the hit point goes through world space. Both
+// are placed where the ray's moment puts them.
+static void carryIntoLeft(HitRecord& h, const Primitive* leftPrim, const Ray& ray) {
     const Primitive* rightPrim = h.hitObject;
-    if (leftPrim && rightPrim && !(leftPrim->transformation == rightPrim->transformation)) {
-        const Vector3D world = transformNormal(rightPrim->inverseTransformation, h.hitNormal);
-        h.hitNormal = transformNormal(leftPrim->transformation, world);
-        h.hitPoint = transformPoint(leftPrim->inverseTransformation,
-                                    transformPoint(rightPrim->transformation, h.hitPoint));
+    if (leftPrim && rightPrim &&
+        !(leftPrim->transformationFor(ray) == rightPrim->transformationFor(ray))) {
+        const Vector3D world = transformNormal(rightPrim->inverseFor(ray), h.hitNormal);
+        h.hitNormal = transformNormal(leftPrim->transformationFor(ray), world);
+        h.hitPoint = transformPoint(leftPrim->inverseFor(ray),
+                                    transformPoint(rightPrim->transformationFor(ray), h.hitPoint));
     }
     h.hitNormal.negate();
     if (leftPrim) h.hitObject = leftPrim;
@@ -31,7 +33,7 @@ bool DifferenceObject::hit(const Ray& ray, HitList& inter) const {
     // by entering right) has right's outward normal pointing into the difference.
     static constexpr MergeRule rule{[](bool inL, bool inR) { return inL && !inR; }, true, false,
                                     carryIntoLeft};
-    return merge(l, r, inter, rule);
+    return merge(l, r, inter, rule, ray);
 }
 
 void DifferenceObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {

@@ -14,16 +14,15 @@ void GeometricObject::surfaceCoordinates(const HitRecord&, double& u, double& v)
     u = 0;
     v = 0;
 }
-bool GeometricObject::worldBounds(double, Box&) const {
+bool GeometricObject::worldBounds(double, const HitContext*, Box&) const {
     return false;
 }
 void GeometricObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {
     Box box;
-    if (worldBounds(rayStartBound, box)) out.push_back(box);
+    if (worldBounds(rayStartBound, nullptr, box)) out.push_back(box);
 }
 void GeometricObject::collectPrimitives(std::vector<const Primitive*>&) const {}
-void GeometricObject::moveToTime(double, double) {}
-void GeometricObject::restoreTransformation() {}
+void GeometricObject::collectPrimitives(std::vector<Primitive*>&) {}
 
 void GeometricObject::textureCoordinates(const HitRecord& h, double& u, double& v) const {
     // A cube leaves the coordinates alone for a surface index it does not know, as a record

@@ -12,6 +12,7 @@
 #include "scene/Material.h"
 
 class Primitive;
+struct HitContext;
 
 class GeometricObject {
 public:
@@ -29,18 +30,18 @@ public:
     // Hits of a world ray, ascending and all after its start. On false, inter may be unchanged.
     virtual bool hit(const Ray& ray, HitList& inter) const;
     virtual void surfaceCoordinates(const HitRecord& h, double& u, double& v) const;
-    virtual void moveToTime(double t, double shutter);
-    virtual void restoreTransformation();
 
     // What the scene's searches know of an object. A box that holds every point where hit can
-    // report a hit, for rays that start within rayStartBound of the origin in every
-    // coordinate; false when the object cannot be bounded so (it is then tested on every ray).
-    virtual bool worldBounds(double rayStartBound, Box& box) const;
+    // report a hit, for rays that start within rayStartBound of the origin in every coordinate
+    // and carry the given hit context; false when the object cannot be bounded so (it is then
+    // tested on every ray).
+    virtual bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const;
     // Boxes that every ray the object reports a hit for meets ahead of its start: its own box,
     // or its operands' where a hit needs one (a difference) or both (an intersection).
     virtual void requiredBounds(double rayStartBound, std::vector<Box>& out) const;
     // The primitives whose records hit can give, in operand order.
     virtual void collectPrimitives(std::vector<const Primitive*>& out) const;
+    virtual void collectPrimitives(std::vector<Primitive*>& out);
 
     // Surface coordinates with the material's texture offset and repetitions, in [0, 1).
     void textureCoordinates(const HitRecord& h, double& u, double& v) const;

@@ -9,7 +9,7 @@ bool IntersectionObject::hit(const Ray& ray, HitList& inter) const {
     // Once either list is exhausted the ray cannot be inside both again: no tails.
     static constexpr MergeRule rule{[](bool inL, bool inR) { return inL && inR; }, false, false,
                                     nullptr};
-    return merge(l, r, inter, rule);
+    return merge(l, r, inter, rule, ray);
 }
 
 void IntersectionObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {

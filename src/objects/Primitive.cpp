@@ -20,48 +20,56 @@ void Primitive::surfaceCoordinates(const HitRecord&, double& u, double& v) const
     v = 0;
 }
 
-void Primitive::moveToTime(double t, double shutter) {
-    if (!material.motionBlurEnabled) return;
+void Primitive::moveToTime(double t, double shutter, Placement& moved) const {
+    moved.transformation = transformation;
+    moved.inverseTransformation = inverseTransformation;
+    if (material.motionBlurEnabled) {
+        // A shutter interval without length has no normalised time; it is the limit of a short
+        // exposure around t = 0, where the scale is half-way to mbScale. Any other shutter
+        // time, negative ones included, normalises as usual.
+        double e = 0.5;
+        if (shutter != 0) {
+            e = t / shutter + 0.5;
+            if (e < 0)
+                e = 0;
+            else if (e > 1)
+                e = 1;
+        }
+        double sx = (mbScale.x - 1) * e + 1;
+        double sy = (mbScale.y - 1) * e + 1;
+        double sz = (mbScale.z - 1) * e + 1;
+        // A vanishing factor has no inverse; as with the SCALE statement the scaling is left
+        // out.
+        if (isDegenerateScale(sx, sy, sz)) sx = sy = sz = 1;
 
-    // A shutter interval without length has no normalised time; it is the limit of a short
-    // exposure around t = 0, where the scale is half-way to mbScale. Any other shutter time,
-    // negative ones included, normalises as usual.
-    double e = 0.5;
-    if (shutter != 0) {
-        e = t / shutter + 0.5;
-        if (e < 0)
-            e = 0;
-        else if (e > 1)
-            e = 1;
+        // As with the ROTATE statement, an axis without direction rotates nothing.
+        const double alpha = hasDirection(mbRotateAxis) ? t * mbRotateAngle : 0;
+        const Vector3D d = mbTranslate * t;
+
+        AffineMatrix p = scalingMatrix(sx, sy, sz);
+        p.postMultiply(rotationMatrix(alpha, mbRotateAxis));
+        p.postMultiply(translationMatrix(d));
+
+        AffineMatrix q = scalingMatrix(1 / sx, 1 / sy, 1 / sz);
+        q.preMultiply(rotationMatrix(-alpha, mbRotateAxis));
+        q.preMultiply(translationMatrix(d * -1));
+
+        moved.transformation.postMultiply(p);
+        moved.inverseTransformation.preMultiply(q);
     }
-    double sx = (mbScale.x - 1) * e + 1;
-    double sy = (mbScale.y - 1) * e + 1;
-    double sz = (mbScale.z - 1) * e + 1;
-    // A vanishing factor has no inverse; as with the SCALE statement the scaling is left out.
-    if (absValue(sx) < 1e-12 || absValue(sy) < 1e-12 || absValue(sz) < 1e-12) sx = sy = sz = 1;
-
-    // As with the ROTATE statement, an axis without direction rotates nothing.
-    const double alpha = hasDirection(mbRotateAxis) ? t * mbRotateAngle : 0;
-    const Vector3D d = mbTranslate * t;
-
-    AffineMatrix p = scalingMatrix(sx, sy, sz);
-    p.postMultiply(rotationMatrix(alpha, mbRotateAxis));
-    p.postMultiply(translationMatrix(d));
-
-    AffineMatrix q = scalingMatrix(1 / sx, 1 / sy, 1 / sz);
-    q.preMultiply(rotationMatrix(-alpha, mbRotateAxis));
-    q.preMultiply(translationMatrix(d * -1));
-
-    transformation.postMultiply(p);
-    inverseTransformation.preMultiply(q);
-    makeExtent();
+    moved.hasExtent = makeExtentFor(moved.transformation, moved.extent);
 }
 
-void Primitive::restoreTransformation() {
-    if (!material.motionBlurEnabled) return;
-    transformation = restTransformation;
-    inverseTransformation = restInverse;
-    makeExtent();
+bool Primitive::makeExtentFor(const AffineMatrix&, BoxExtent&) const {
+    return false;
+}
+
+void Primitive::makeExtent() {
+    BoxExtent e;
+    if (makeExtentFor(transformation, e))
+        extent = std::make_unique<BoxExtent>(e);
+    else
+        extent.reset();
 }
 
 bool Primitive::localBounds(Box&) const {
@@ -72,11 +80,14 @@ void Primitive::collectPrimitives(std::vector<const Primitive*>& out) const {
     out.push_back(this);
 }
 
-bool Primitive::rawWorldBounds(Box& box) const {
-    Box local;
-    if (!localBounds(local)) return false;
-    // The box around the transformed centre whose half sizes are the magnitudes of the matrix
-    // times the local half sizes.
+void Primitive::collectPrimitives(std::vector<Primitive*>& out) {
+    out.push_back(this);
+}
+
+namespace {
+// The box around the transformed centre whose half sizes are the magnitudes of the matrix
+// times the local half sizes.
+bool placedBounds(const Box& local, const AffineMatrix& transformation, Box& box) {
     const double* m = transformation.m;
     double c[3], h[3];
     for (int j = 0; j < 3; ++j) {
@@ -91,6 +102,12 @@ bool Primitive::rawWorldBounds(Box& box) const {
         box.hi[k] = centre + half;
     }
     return box.isFinite();
+}
+} // namespace
+
+bool Primitive::rawWorldBounds(Box& box) const {
+    Box local;
+    return localBounds(local) && placedBounds(local, transformation, box);
 }
 
 namespace {
@@ -128,9 +145,13 @@ double linearNorm(const AffineMatrix& M) {
 // which grows with the object-space distance of the ray's start (for the quadratics of a ray
 // grazing a sphere or a wall, with its square). The margin covers all of that many times over
 // for rays that start within rayStartBound.
-bool Primitive::worldBounds(double rayStartBound, Box& box) const {
+bool Primitive::worldBounds(double rayStartBound, const HitContext* context, Box& box) const {
+    const Placement* moved = movedPlacement(context);
+    const AffineMatrix& transformation = moved ? moved->transformation : this->transformation;
+    const AffineMatrix& inverseTransformation =
+        moved ? moved->inverseTransformation : this->inverseTransformation;
     Box local;
-    if (!localBounds(local) || !rawWorldBounds(box)) return false;
+    if (!localBounds(local) || !placedBounds(local, transformation, box)) return false;
 
     const double residual = residualOf(inverseTransformation, transformation);
     if (!(residual <= 1e-6)) return false;

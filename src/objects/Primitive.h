@@ -1,31 +1,62 @@
-// Transformable objects: transformation with its exact inverse, rest matrices, motion blur.
+// Transformable objects: transformation with its exact inverse, material, motion blur.
 #pragma once
 
 #include "math/AffineMatrix.h"
+#include "math/Ray.h"
 #include "math/Vector3D.h"
 #include "objects/GeometricObject.h"
+#include "objects/HitContext.h"
 
 class Primitive : public GeometricObject {
 public:
-    AffineMatrix transformation;        // object to world
+    AffineMatrix transformation;        // object to world, as read from the scene file
     AffineMatrix inverseTransformation; // world to object
-    AffineMatrix restTransformation;    // as read from the scene file
-    AffineMatrix restInverse;
-    double mbRotateAngle = 0; // degrees per unit of shutter time
+    double mbRotateAngle = 0;           // degrees per unit of shutter time
     Vector3D mbRotateAxis{0, 1, 0};
     Vector3D mbTranslate{0, 0, 0}; // per unit of shutter time
     Vector3D mbScale{1, 1, 1};     // reached at the end of the shutter interval
+    // The primitive's placement in a hit context, given by the scene to the primitives whose
+    // material moves; -1 for those at rest.
+    int motionSlot = -1;
 
+    void makeExtent() override;
     void setGLMaterial(ObjectPainter& painter) const override;
     // The shape's box in its own coordinates: every point where hit reports a hit lies in it.
     // False for a shape without one.
     virtual bool localBounds(Box& box) const;
-    // That box taken through the transformation, without any allowance for rounding.
+    // That box taken through the transformation at rest, without any allowance for rounding.
     bool rawWorldBounds(Box& box) const;
-    bool worldBounds(double rayStartBound, Box& box) const override;
+    bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const override;
     void collectPrimitives(std::vector<const Primitive*>& out) const override;
+    void collectPrimitives(std::vector<Primitive*>& out) override;
     bool hit(const Ray& ray, HitList& inter) const override;
     void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;
-    void moveToTime(double t, double shutter) override;
-    void restoreTransformation() override;
+
+    // Where the primitive is at moment t of a shutter interval of the given length: its
+    // transformation followed by the motion of that moment (at rest while the material does
+    // not move), and the extent there.
+    void moveToTime(double t, double shutter, Placement& moved) const;
+    // The extent a shape keeps for the given transformation; false for shapes without one.
+    virtual bool makeExtentFor(const AffineMatrix& placed, BoxExtent& out) const;
+
+    // The transformation pair and extent a ray sees: those of its moment when the primitive
+    // moves and the ray carries one, the resting ones otherwise.
+    const AffineMatrix& transformationFor(const Ray& ray) const {
+        const Placement* p = movedPlacement(ray.hitContext);
+        return p ? p->transformation : transformation;
+    }
+    const AffineMatrix& inverseFor(const Ray& ray) const {
+        const Placement* p = movedPlacement(ray.hitContext);
+        return p ? p->inverseTransformation : inverseTransformation;
+    }
+    const Extent* extentFor(const Ray& ray) const {
+        const Placement* p = movedPlacement(ray.hitContext);
+        return p ? (p->hasExtent ? &p->extent : nullptr) : extent.get();
+    }
+    // The placement of the context's moment, or none while the primitive is at rest there.
+    const Placement* movedPlacement(const HitContext* context) const {
+        if (motionSlot < 0 || !context || !context->moved) return nullptr;
+        const std::vector<Placement>& p = context->placements;
+        return std::size_t(motionSlot) < p.size() ? &p[std::size_t(motionSlot)] : nullptr;
+    }
 };

@@ -14,8 +14,9 @@ void Sphere::drawOpenGL(ObjectPainter& painter) const {
 
 bool Sphere::hit(const Ray& ray, HitList& inter) const {
     // Same start and direction as transformRay, without copying a whole ray.
-    const Point3D s = transformPoint(inverseTransformation, ray.start);
-    const Vector3D d = transformVector(inverseTransformation, ray.dir);
+    const AffineMatrix& inverse = inverseFor(ray);
+    const Point3D s = transformPoint(inverse, ray.start);
+    const Vector3D d = transformVector(inverse, ray.dir);
 
     const double a = dot(d, d);
     if (a <= 0) return false;

@@ -10,5 +10,5 @@ bool UnionObject::hit(const Ray& ray, HitList& inter) const {
     if (!lHit && !rHit) return false;
     static constexpr MergeRule rule{[](bool inL, bool inR) { return inL || inR; }, true, true,
                                     nullptr};
-    return merge(l, r, inter, rule);
+    return merge(l, r, inter, rule, ray);
 }

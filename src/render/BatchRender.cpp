@@ -14,14 +14,14 @@
 #include <sstream>
 #include <vector>
 
-#include "trace/BlockTracer.h"
-#include "trace/Camera.h"
-#include "trace/Timer.h"
 #include "math/Random.h"
 #include "render/ImageOutput.h"
 #include "render/RenderProgress.h"
 #include "render/RenderSettings.h"
 #include "scene/Scene.h"
+#include "trace/BlockTracer.h"
+#include "trace/Camera.h"
+#include "trace/Timer.h"
 
 namespace {
 
@@ -70,31 +70,15 @@ int render(const RenderSettings& settings) {
     seedRandom(seed);
 
     // The viewer's camera: its start-up defaults, then what the file sets.
-    Camera camera;
-    camera.setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
-    camera.setShape(45, double(settings.width) / double(settings.height), 0.1, 1000);
+    Camera camera = startCamera(settings.width, settings.height);
     scene.readFromFile(settings.sceneFile);
     if (!scene.isLoaded()) return 1; // the reader has said why
     applySceneCamera(camera, scene);
 
-    // Each worker has a scene of its own, read quietly right after the same seed as the first
-    // one, so that the noise tables agree. (Constructing a scene fills them too: the seed
-    // must come after the construction.)
-    std::vector<std::unique_ptr<Scene>> workerScenes;
+    // The workers share the one scene read.
     ParallelPlan plan;
     plan.seed = seed;
-    if (settings.threads > 0) {
-        plan.scenes.push_back(&scene);
-        std::ostringstream muted;
-        std::streambuf* shown = std::cout.rdbuf(muted.rdbuf());
-        for (int i = 1; i < settings.threads; ++i) {
-            workerScenes.push_back(std::make_unique<Scene>());
-            seedRandom(seed);
-            workerScenes.back()->readFromFile(settings.sceneFile);
-            plan.scenes.push_back(workerScenes.back().get());
-        }
-        std::cout.rdbuf(shown);
-    }
+    plan.threads = settings.threads;
 
     RenderProgress progress(std::cerr, RenderProgress::styleFor(STDERR_FILENO, settings.quiet));
     BatchSink sink(settings.width, settings.height, progress);
@@ -113,14 +97,15 @@ int render(const RenderSettings& settings) {
     const auto wallEnd = std::chrono::steady_clock::now();
     timer.stopTiming();
     progress.finish();
-    std::cout << renderReport(timer.elapsedSeconds(), scene.getRayCount()) << std::endl;
+    const std::uint64_t rays = tracer.getRayCount();
+    std::cout << renderReport(timer.elapsedSeconds(), rays) << std::endl;
 
     if (settings.stats) {
         const double seconds = std::chrono::duration<double>(wallEnd - wallStart).count();
-        const double perSecond = seconds > 0 ? double(scene.getRayCount()) / seconds : 0;
+        const double perSecond = seconds > 0 ? double(rays) / seconds : 0;
         std::cerr << "sdlrender: wall time " << std::fixed << std::setprecision(3) << seconds
-                  << " s, " << scene.getRayCount() << " rays, " << std::setprecision(0) << perSecond
-                  << " rays/s" << std::defaultfloat << std::endl;
+                  << " s, " << rays << " rays, " << std::setprecision(0) << perSecond << " rays/s"
+                  << std::defaultfloat << std::endl;
     }
 
     if (!writeImageFile(sink.getImage(), settings.outputFile)) return 1;

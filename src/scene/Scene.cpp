@@ -1,9 +1,8 @@
-// The scene model: defaults, lists, motion blur.
+// The scene model: defaults, lists, motion slots.
 #include "scene/Scene.h"
 
-#include <algorithm>
-
-#include "math/ScalarFunctions.h"
+#include "objects/Primitive.h"
+#include "scene/SceneReader.h"
 
 Scene::Scene() {
     setDefaults();
@@ -32,50 +31,45 @@ void Scene::setDefaults() {
     atmosphere = Atmosphere();
     fog = Fog();
     shadowFeelerEpsilon = reflectivityEpsilon = transparencyEpsilon = 0.000001;
+    meshEpsilon = 0.000001;
     adaptedShadows = false;
     minReflectivity = 0.1;
     minTransparency = 0.1;
     maxRecursionDepth = 5;
-    pathSegments.clear();
-
-    shadowsOn = true;
-    areaLightShadows = false;
-    lightSize = 0.05;
     showExtents = false;
-
-    currentMaterial.setToDefaults();
 
     // Every file read gets fresh noise tables and so advances the random sequence by 512 draws.
     solidTexture.fillTables();
 
-    recordNormals = false;
     motionBlur = false;
     shutterTime = 1.0;
     motionBlurSamples = 8;
-    clearMotionBlur();
-    rayCount = 0;
+}
+
+void Scene::addObject(std::unique_ptr<GeometricObject> object) {
+    intersector.clear();
+    if (object) {
+        std::vector<Primitive*> prims;
+        object->collectPrimitives(prims);
+        for (Primitive* p : prims) {
+            p->motionSlot = -1;
+            if (!p->material.motionBlurEnabled) continue;
+            p->motionSlot = int(movingPrimitives.size());
+            movingPrimitives.push_back(p);
+        }
+    }
+    objects.push_back(std::move(object));
 }
 
 void Scene::clearLightsAndObjects() {
     intersector.clear();
     lights.clear();
     objects.clear();
+    movingPrimitives.clear();
 }
 
-void Scene::clearMotionBlur() {
-    mbRotateAngle = 0;
-    mbRotateAxis = Vector3D(0, 1, 0);
-    mbTranslate = Vector3D(0, 0, 0);
-    mbScale = Vector3D(1, 1, 1);
-    currentMaterial.motionBlurEnabled = false;
-}
-
-void Scene::setMotionBlurTime(double t) {
-    for (auto& o : objects) o->moveToTime(t, shutterTime);
-    intersector.refresh();
-}
-
-void Scene::restoreMotionBlur() {
-    for (auto& o : objects) o->restoreTransformation();
-    intersector.refresh();
+void Scene::readFromFile(const std::string& fileName) {
+    SceneReader reader(*this);
+    reader.readFromFile(fileName);
+    if (loaded) prepareSearch();
 }

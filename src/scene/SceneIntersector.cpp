@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "objects/GeometricObject.h"
+#include "objects/HitContext.h"
 #include "objects/Primitive.h"
 
 namespace {
@@ -73,7 +74,7 @@ double SceneIntersector::plainTransmittedFraction(const ObjectList& objects, con
 
 int SceneIntersector::requiredBoxes(const GeometricObject& o, double bound, Box* out, int max) {
     Box own;
-    if (!o.worldBounds(bound, own)) return 0;
+    if (!o.worldBounds(bound, nullptr, own)) return 0;
     std::vector<Box> all;
     o.requiredBounds(bound, all);
     std::stable_sort(all.begin(), all.end(),
@@ -89,15 +90,13 @@ int SceneIntersector::requiredBoxes(const GeometricObject& o, double bound, Box*
 
 void SceneIntersector::clear() {
     built = false;
+    ++buildNumber;
     objectCount = 0;
     hierarchy.clear();
     entries.clear();
     loose.clear();
     required.clear();
     movers.clear();
-    moversMoved = false;
-    blockers.clear();
-    lastOpaqueBlocker = nullptr;
 }
 
 void SceneIntersector::build(const ObjectList& objects) {
@@ -115,6 +114,7 @@ void SceneIntersector::build(const ObjectList& objects) {
         Entry e;
         e.index = std::int32_t(i);
         e.requiredBegin = e.requiredCount = 0;
+        e.mover = -1;
         if (!objects[i]) {
             opaqueEndsProduct = false;
             e.box = Box::infinite();
@@ -123,10 +123,13 @@ void SceneIntersector::build(const ObjectList& objects) {
         }
         bool moves = false;
         survey(*objects[i], moves, opaqueEndsProduct);
-        const bool bounded = objects[i]->worldBounds(rayStartBound, e.box);
-        if (moves) movers.push_back(std::int32_t(loose.size()));
+        const bool bounded = objects[i]->worldBounds(rayStartBound, nullptr, e.box);
+        if (!bounded) e.box = Box::infinite();
+        if (moves && bounded) {
+            e.mover = std::int32_t(movers.size());
+            movers.push_back(std::int32_t(loose.size()));
+        }
         if (moves || !bounded) {
-            if (!bounded) e.box = Box::infinite();
             loose.push_back(e);
             continue;
         }
@@ -138,22 +141,34 @@ void SceneIntersector::build(const ObjectList& objects) {
         entries.push_back(e);
     }
     hierarchy.build(boxes);
-    blockers.reserve(objects.size());
     objectCount = objects.size();
     built = true;
 }
 
-void SceneIntersector::refresh() {
-    if (built && !movers.empty()) moversMoved = true;
+void SceneIntersector::fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
+    if (cache.build != buildNumber) {
+        cache.build = buildNumber;
+        cache.lastOpaqueBlocker = -1;
+        cache.boxesContext = nullptr;
+        cache.blockers.reserve(objects.size());
+    }
+    const HitContext* c = ray.hitContext;
+    if (movers.empty() || !c || !c->moved) return;
+    if (cache.boxesContext == c && cache.boxesMoment == c->moment) return;
+    cache.moverBoxes.resize(movers.size());
+    for (std::size_t m = 0; m < movers.size(); ++m) {
+        const Entry& e = loose[std::size_t(movers[m])];
+        if (!objects[std::size_t(e.index)]->worldBounds(rayStartBound, c, cache.moverBoxes[m]))
+            cache.moverBoxes[m] = Box::infinite();
+    }
+    cache.boxesContext = c;
+    cache.boxesMoment = c->moment;
 }
 
-void SceneIntersector::updateMovers(const ObjectList& objects) {
-    moversMoved = false;
-    for (std::int32_t m : movers) {
-        Entry& e = loose[std::size_t(m)];
-        const GeometricObject* o = objects[std::size_t(e.index)].get();
-        if (!o || !o->worldBounds(rayStartBound, e.box)) e.box = Box::infinite();
-    }
+inline const Box& SceneIntersector::boxOf(const Entry& e, const Ray& ray,
+                                          const SearchCache& cache) const {
+    if (e.mover < 0 || !ray.hitContext || !ray.hitContext->moved) return e.box;
+    return cache.moverBoxes[std::size_t(e.mover)];
 }
 
 inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) const {
@@ -166,9 +181,10 @@ inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) 
     return tameComponent(d.x) && tameComponent(d.y) && tameComponent(d.z);
 }
 
-bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best) {
+bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best,
+                                  SearchCache& cache) const {
     if (!usable(objects, ray)) return plainNearestHit(objects, ray, best);
-    if (moversMoved) updateMovers(objects);
+    fit(objects, ray, cache);
     const RaySlabs r(ray);
     HitList h;
     double bestT = INF;
@@ -191,45 +207,50 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
         tMax = bestT;
     });
     for (const Entry& e : loose)
-        if (r.meets(e.box, bestT)) test(e);
+        if (r.meets(boxOf(e, ray, cache), bestT)) test(e);
     return bestIndex >= 0;
 }
 
 double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ray& ray,
-                                             double lightDistance) {
+                                             double lightDistance, SearchCache& cache) const {
     if (!usable(objects, ray)) return plainTransmittedFraction(objects, ray, lightDistance);
-    if (moversMoved) updateMovers(objects);
+    fit(objects, ray, cache);
     const double limit = lightDistance / ray.dir.length();
     const RaySlabs r(ray);
     HitList h;
+    std::vector<std::pair<std::int32_t, double>>& blockers = cache.blockers;
     blockers.clear();
-    // True when an opaque blocker settles the product.
-    auto test = [&](const Entry& e) {
-        for (std::int32_t k = 0; k < e.requiredCount; ++k)
-            if (!r.meets(required[std::size_t(e.requiredBegin + k)], INF)) return false;
+    const std::int32_t looseBase = std::int32_t(entries.size());
+    // True when an opaque blocker settles the product; k names the entry for the cache.
+    auto test = [&](const Entry& e, std::int32_t k) {
+        for (std::int32_t q = 0; q < e.requiredCount; ++q)
+            if (!r.meets(required[std::size_t(e.requiredBegin + q)], INF)) return false;
         if (!objects[std::size_t(e.index)]->hit(ray, h) || h.numHits < 1) return false;
         const double t = h.hits[0].hitTime;
         if (!(0 < t && t < limit)) return false;
         const double transparency = h.hits[0].hitObject->material.transparency;
         if (opaqueEndsProduct && transparency == 0) {
-            lastOpaqueBlocker = &e;
+            cache.lastOpaqueBlocker = k;
             return true;
         }
         blockers.emplace_back(e.index, transparency); // reserved for every object
         return false;
     };
-    if (lastOpaqueBlocker) {
-        const Entry& e = *lastOpaqueBlocker;
-        if (r.meets(e.box, limit) && test(e)) return 0.0;
+    if (cache.lastOpaqueBlocker >= 0) {
+        const Entry& e = entryAt(cache.lastOpaqueBlocker);
+        if (r.meets(boxOf(e, ray, cache), limit) && test(e, cache.lastOpaqueBlocker)) return 0.0;
         // Out of the shadow: not tried again until something blocks.
-        lastOpaqueBlocker = nullptr;
+        cache.lastOpaqueBlocker = -1;
         blockers.clear(); // it is met again in the search
     }
     if (hierarchy.any(r, limit,
-                      [&](std::int32_t item) { return test(entries[std::size_t(item)]); }))
+                      [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
         return 0.0;
-    for (const Entry& e : loose)
-        if (r.meets(e.box, limit) && test(e)) return 0.0;
+    for (std::size_t k = 0; k < loose.size(); ++k) {
+        const Entry& e = loose[k];
+        if (r.meets(boxOf(e, ray, cache), limit) && test(e, looseBase + std::int32_t(k)))
+            return 0.0;
+    }
 
     // In object order, as the plain search multiplies them.
     for (std::size_t i = 1; i < blockers.size(); ++i) {

@@ -1,9 +1,10 @@
 // The nearest-hit search and the shadow test over a scene's top-level objects, sped up by a
-// bounding-volume hierarchy over conservative world-space boxes of the objects.
+// bounding-volume hierarchy over the objects' own world boxes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "math/Ray.h"
@@ -12,32 +13,46 @@
 #include "objects/HitList.h"
 
 class GeometricObject;
+struct HitContext;
+
+// What one worker's searches remember from ray to ray; the intersector itself does not change
+// while it is searched, so any number of workers share it.
+struct SearchCache {
+    std::uint64_t build = 0; // the build the rest belongs to
+    // The object that last ended a shadow search (an entry, or entries.size() + a loose
+    // one), -1 for none: the next feeler, often from the same point to the same light, tries
+    // it first.
+    std::int32_t lastOpaqueBlocker = -1;
+    std::vector<std::pair<std::int32_t, double>> blockers; // (object index, transparency)
+    // The boxes of the moving objects at the moment they were made for.
+    std::vector<Box> moverBoxes;
+    const HitContext* boxesContext = nullptr;
+    std::uint64_t boxesMoment = 0;
+};
 
 // The searches give exactly what testing every object in order gives: the same record, the
 // same product of transparencies. Boxes only skip objects that cannot be hit (or cannot be
 // hit early enough); ties are broken by object order, and blockers are multiplied in object
-// order. One intersector belongs to one scene and is used by one thread at a time.
+// order.
 class SceneIntersector {
 public:
     using ObjectList = std::vector<std::unique_ptr<GeometricObject>>;
 
-    // Builds the hierarchy for the objects where they are now. Until then, after clear(),
-    // and whenever the list no longer has the size it was built for, every search tests
-    // every object in order.
+    // Builds the hierarchy for the objects. Until then, after clear(), and whenever the list
+    // no longer has the size it was built for, every search tests every object in order.
     void build(const ObjectList& objects);
-    // After a motion-blur step or the return to rest: the objects that can move get new boxes
-    // before the next search.
-    void refresh();
     void clear();
     bool isBuilt() const { return built; }
 
     // The first record of the object whose first hit is nearest; of equal times, the
     // earlier object's.
-    bool nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best);
+    bool nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best,
+                    SearchCache& cache) const;
     // The product of the transparencies of the objects whose first hit lies between the ray's
     // start and the light at t = lightDistance / |dir|, in object order, ending at a product
     // of zero.
-    double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance);
+    double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance,
+                               SearchCache& cache) const;
 
     // The same searches over every object in order.
     static bool plainNearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best);
@@ -53,15 +68,23 @@ private:
     static constexpr int MAX_REQUIRED = 3;
 
     struct Entry {
-        Box box; // infinite for an object without one
+        Box box; // at rest; infinite for an object without one
         std::int32_t index;
         std::int32_t requiredBegin, requiredCount; // in required
+        std::int32_t mover;                        // in movers, or -1 for an object at rest
     };
 
     bool usable(const ObjectList& objects, const Ray& ray) const;
-    void updateMovers(const ObjectList& objects);
+    // The cache belongs to this build, and its mover boxes to the ray's moment.
+    void fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
+    const Box& boxOf(const Entry& e, const Ray& ray, const SearchCache& cache) const;
+    const Entry& entryAt(std::int32_t k) const {
+        return k < std::int32_t(entries.size()) ? entries[std::size_t(k)]
+                                                : loose[std::size_t(k) - entries.size()];
+    }
 
     bool built = false;
+    std::uint64_t buildNumber = 0;
     std::size_t objectCount = 0;
     double rayStartBound = 0;
     // Every blocker's transparency lies in [+0, 1]: an opaque blocker then makes the product
@@ -72,10 +95,4 @@ private:
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes
     std::vector<std::int32_t> movers; // indices into loose of the objects that can move
-    bool moversMoved = false;         // their boxes are out of date
-    // The object that last ended a shadow search: the next feeler, often from the same point
-    // to the same light, tries it first.
-    const Entry* lastOpaqueBlocker = nullptr;
-    // Scratch of the shadow search, sized when built: (object index, transparency).
-    std::vector<std::pair<std::int32_t, double>> blockers;
 };

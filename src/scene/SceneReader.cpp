@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <iostream>
@@ -15,13 +16,12 @@
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
 #include "objects/IntersectionObject.h"
-#include "objects/MeshEpsilon.h"
 #include "objects/Primitive.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
 #include "objects/UnionObject.h"
 #include "scene/ReaderLimits.h"
-#include "scene/Scene.h"
+#include "scene/SceneReader.h"
 #include "scene/ShadingLimits.h"
 #include "util/NumberText.h"
 #include "util/ProgramExit.h"
@@ -151,17 +151,25 @@ double clampTo(double x, double lo, double hi) {
 
 class StatementReader {
 public:
-    explicit StatementReader(Scene& scene) : s(scene) {}
+    explicit StatementReader(SceneReader& reader) : s(reader), scene(reader.scene) {}
 
     std::unique_ptr<GeometricObject> readObject(int csgDepth);
 
-private:
-    Scene& s;
-
+    // What object statements read their arguments with.
     double number() { return s.getDouble(); }
     // Beyond the int range an argument saturates.
     int integer() { return truncToInt(s.getDouble()); }
     bool flag() { return s.getDouble() != 0; }
+    std::string token() { return s.readToken(); }
+    void report(const std::string& text) const {
+        std::cout << "Scene::getGeometricObject() -> " << text << " at line #" << s.tokenLine << "."
+                  << std::endl;
+    }
+
+private:
+    SceneReader& s;
+    Scene& scene;
+
     Vector3D vector() {
         const double x = number(), y = number(), z = number();
         return {x, y, z};
@@ -175,14 +183,8 @@ private:
         return {r, g, b};
     }
 
-    void report(const std::string& text) const {
-        std::cout << "Scene::getGeometricObject() -> " << text << " at line #" << s.tokenLine << "."
-                  << std::endl;
-    }
-
     std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o);
     std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int csgDepth);
-    std::unique_ptr<Primitive> readPrimitive(TokenKind k, bool& understood);
     bool readStatement(TokenKind k);
     bool define();
     bool use();
@@ -198,9 +200,7 @@ std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primiti
     }
     o->material = s.currentMaterial;
     o->transformation = s.transformStack.matrix();
-    o->restTransformation = s.transformStack.matrix();
     o->inverseTransformation = s.transformStack.inverse();
-    o->restInverse = s.transformStack.inverse();
     o->mbRotateAngle = s.mbRotateAngle;
     o->mbRotateAxis = s.mbRotateAxis;
     o->mbTranslate = s.mbTranslate;
@@ -231,95 +231,143 @@ std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int c
     return node;
 }
 
-// Reads an object statement's arguments and makes the object, or nothing while its class is
-// still to come. understood is false when k is no object keyword.
-std::unique_ptr<Primitive> StatementReader::readPrimitive(TokenKind k, bool& understood) {
-    understood = true;
+// ---------------------------------------------------------------------------------------------
+// Object statements: each reads its arguments and makes its object, or nothing (a statement
+// that has said why, or a shape still to come).
+
+using ObjectFactory = std::unique_ptr<Primitive> (*)(StatementReader& r, TokenKind kind);
+
+std::unique_ptr<Primitive> makeTaperedCylinder(StatementReader& r, TokenKind k) {
+    auto c = std::make_unique<TaperedCylinder>();
+    c->smallRadius = k == TokenKind::Cone ? 0.0 : (k == TokenKind::Cylinder ? 1.0 : r.number());
+    c->stretchCapTexture = r.flag();
+    return c;
+}
+
+template <int Type>
+std::unique_ptr<Primitive> makeBuiltInMesh(const char* file, bool triangulate, bool smooth) {
     LaterObject later;
-    later.kind = k;
-    auto builtIn = [&](const char* file, int type, bool triangulate, bool smooth) {
-        later.fileName = file;
-        later.fileType = type;
-        later.triangulate = triangulate;
-        later.smoothShading = smooth;
-        return makeLaterObject(later);
-    };
-    switch (k) {
-    case TokenKind::Cube:
-        return std::make_unique<Cube>();
-    case TokenKind::Sphere:
-        return std::make_unique<Sphere>();
-    case TokenKind::Cone:
-    case TokenKind::Cylinder:
-    case TokenKind::TaperedCylinder: {
-        auto c = std::make_unique<TaperedCylinder>();
-        c->smallRadius = k == TokenKind::Cone ? 0.0 : (k == TokenKind::Cylinder ? 1.0 : number());
-        c->stretchCapTexture = flag();
-        return c;
-    }
-    case TokenKind::Buckyball:
-        return builtIn("data/meshes/3vn/buckyball.3vn", 0, false, false);
-    case TokenKind::Diamond:
-        return builtIn("data/meshes/3vn/diamond.3vn", 0, false, false);
-    case TokenKind::Dodecahedron:
-        return builtIn("data/meshes/3vn/dodecahedron.3vn", 0, false, false);
-    case TokenKind::Icosahedron:
-        return builtIn("data/meshes/3vn/icosahedron.3vn", 0, false, false);
-    case TokenKind::Octahedron:
-        return builtIn("data/meshes/3vn/octahedron.3vn", 0, false, false);
-    case TokenKind::Tetrahedron:
-        return builtIn("data/meshes/3vn/tetrahedron.3vn", 0, false, false);
-    case TokenKind::Pyramid:
-        return builtIn("data/meshes/3dm/pyramid.3dm", 2, true, false);
-    case TokenKind::Teapot:
-        return builtIn("data/meshes/obj/teapot.obj", 3, true, true);
-    case TokenKind::Mesh: {
-        const std::string name = s.readToken(); // any token: it is not tested as an identifier
-        const bool smooth = flag();
-        const int type = meshFileType(name);
-        if (type < 0) {
-            report("unknown mesh file type [" + name + "]");
-            return nullptr;
-        }
-        return builtIn(name.c_str(), type, true, smooth);
-    }
-    case TokenKind::Torus:
-        later.a = number();
-        later.b = number();
-        return makeLaterObject(later);
-    case TokenKind::OneSheetHyperboloid:
-    case TokenKind::TwoSheetHyperboloid:
-    case TokenKind::EllipticCylinder:
-    case TokenKind::EllipticCone:
-    case TokenKind::EllipticParaboloid:
-    case TokenKind::HyperbolicParaboloid:
-    case TokenKind::PinchedSurfaceWithHoles:
-    case TokenKind::PinchedSurfaceWithLobe:
-    case TokenKind::FourLobes:
-    case TokenKind::SteinersRomanSurface:
-    case TokenKind::ToothCube:
-        later.a = number();
-        later.b = number();
-        later.c = number();
-        return makeLaterObject(later);
-    default:
-        understood = false;
+    later.fileName = file;
+    later.fileType = Type;
+    later.triangulate = triangulate;
+    later.smoothShading = smooth;
+    return makeLaterObject(later);
+}
+
+std::unique_ptr<Primitive> makeMesh(StatementReader& r, TokenKind k) {
+    const std::string name = r.token(); // any token: it is not tested as an identifier
+    const bool smooth = r.flag();
+    const int type = meshFileType(name);
+    if (type < 0) {
+        r.report("unknown mesh file type [" + name + "]");
         return nullptr;
     }
+    LaterObject later;
+    later.kind = k;
+    later.fileName = name;
+    later.fileType = type;
+    later.triangulate = true;
+    later.smoothShading = smooth;
+    return makeLaterObject(later);
+}
+
+std::unique_ptr<Primitive> makeTorus(StatementReader& r, TokenKind k) {
+    LaterObject later;
+    later.kind = k;
+    later.a = r.number();
+    later.b = r.number();
+    return makeLaterObject(later);
+}
+
+std::unique_ptr<Primitive> makeAlgebraicSurface(StatementReader& r, TokenKind k) {
+    LaterObject later;
+    later.kind = k;
+    later.a = r.number();
+    later.b = r.number();
+    later.c = r.number();
+    return makeLaterObject(later);
+}
+
+const std::pair<TokenKind, ObjectFactory> objectStatements[] = {
+    {TokenKind::Cube,
+     [](StatementReader&, TokenKind) -> std::unique_ptr<Primitive> {
+         return std::make_unique<Cube>();
+     }},
+    {TokenKind::Sphere,
+     [](StatementReader&, TokenKind) -> std::unique_ptr<Primitive> {
+         return std::make_unique<Sphere>();
+     }},
+    {TokenKind::Cone, makeTaperedCylinder},
+    {TokenKind::Cylinder, makeTaperedCylinder},
+    {TokenKind::TaperedCylinder, makeTaperedCylinder},
+    {TokenKind::Buckyball,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<0>("data/meshes/3vn/buckyball.3vn", false, false);
+     }},
+    {TokenKind::Diamond,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<0>("data/meshes/3vn/diamond.3vn", false, false);
+     }},
+    {TokenKind::Dodecahedron,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<0>("data/meshes/3vn/dodecahedron.3vn", false, false);
+     }},
+    {TokenKind::Icosahedron,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<0>("data/meshes/3vn/icosahedron.3vn", false, false);
+     }},
+    {TokenKind::Octahedron,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<0>("data/meshes/3vn/octahedron.3vn", false, false);
+     }},
+    {TokenKind::Tetrahedron,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<0>("data/meshes/3vn/tetrahedron.3vn", false, false);
+     }},
+    {TokenKind::Pyramid,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<2>("data/meshes/3dm/pyramid.3dm", true, false);
+     }},
+    {TokenKind::Teapot,
+     [](StatementReader&, TokenKind) {
+         return makeBuiltInMesh<3>("data/meshes/obj/teapot.obj", true, true);
+     }},
+    {TokenKind::Mesh, makeMesh},
+    {TokenKind::Torus, makeTorus},
+    {TokenKind::OneSheetHyperboloid, makeAlgebraicSurface},
+    {TokenKind::TwoSheetHyperboloid, makeAlgebraicSurface},
+    {TokenKind::EllipticCylinder, makeAlgebraicSurface},
+    {TokenKind::EllipticCone, makeAlgebraicSurface},
+    {TokenKind::EllipticParaboloid, makeAlgebraicSurface},
+    {TokenKind::HyperbolicParaboloid, makeAlgebraicSurface},
+    {TokenKind::PinchedSurfaceWithHoles, makeAlgebraicSurface},
+    {TokenKind::PinchedSurfaceWithLobe, makeAlgebraicSurface},
+    {TokenKind::FourLobes, makeAlgebraicSurface},
+    {TokenKind::SteinersRomanSurface, makeAlgebraicSurface},
+    {TokenKind::ToothCube, makeAlgebraicSurface},
+};
+
+// The factory of an object keyword, or none.
+ObjectFactory factoryOf(TokenKind k) {
+    static const auto byKind = [] {
+        std::array<ObjectFactory, std::size_t(TokenKind::EndOfInput) + 1> t{};
+        for (const auto& [kind, make] : objectStatements) t[std::size_t(kind)] = make;
+        return t;
+    }();
+    const auto i = std::size_t(k);
+    return i < byKind.size() ? byKind[i] : nullptr;
 }
 
 std::unique_ptr<GeometricObject> StatementReader::readObject(int csgDepth) {
     for (;;) {
         const std::string t = s.readToken();
-        const TokenKind k = Scene::classifyToken(t);
+        const TokenKind k = SceneReader::classifyToken(t);
         if (k == TokenKind::EndOfInput) return nullptr;
         if (k == TokenKind::Union || k == TokenKind::Intersection || k == TokenKind::Difference)
             return readBoolean(k, csgDepth);
 
-        bool isObject = false;
-        std::unique_ptr<Primitive> o = readPrimitive(k, isObject);
-        if (isObject) {
-            if (o) return finish(std::move(o));
+        if (const ObjectFactory make = factoryOf(k)) {
+            if (std::unique_ptr<Primitive> o = make(*this, k)) return finish(std::move(o));
             continue; // a statement that made no object
         }
         if (!readStatement(k)) {
@@ -338,7 +386,7 @@ bool StatementReader::readStatement(TokenKind k) {
         Light l;
         l.position = point();
         l.colour = colour();
-        s.addLight(l);
+        scene.addLight(l);
         return true;
     }
     case TokenKind::SpotLight: {
@@ -349,7 +397,7 @@ bool StatementReader::readStatement(TokenKind k) {
         l.spotDirection = vector();
         l.spotCutoff = number();
         l.spotExponent = number();
-        s.addLight(l);
+        scene.addLight(l);
         return true;
     }
 
@@ -400,9 +448,7 @@ bool StatementReader::readStatement(TokenKind k) {
         return true;
     case TokenKind::MbScale: {
         const Vector3D f = vector();
-        const bool degenerate =
-            std::fabs(f.x) < 1e-12 || std::fabs(f.y) < 1e-12 || std::fabs(f.z) < 1e-12;
-        s.mbScale = degenerate ? Vector3D(1, 1, 1) : f;
+        s.mbScale = isDegenerateScale(f.x, f.y, f.z) ? Vector3D(1, 1, 1) : f;
         return true;
     }
     case TokenKind::MbEnable:
@@ -416,9 +462,9 @@ bool StatementReader::readStatement(TokenKind k) {
             report("shutter time must be positive [" + doubleToString(shutter) + "]");
             return true;
         }
-        s.motionBlur = true;
-        s.shutterTime = shutter;
-        s.motionBlurSamples = samples < 2 ? 2 : samples;
+        scene.motionBlur = true;
+        scene.shutterTime = shutter;
+        scene.motionBlurSamples = samples < 2 ? 2 : samples;
         return true;
     }
 
@@ -527,78 +573,78 @@ bool StatementReader::readStatement(TokenKind k) {
         return true;
 
     case TokenKind::EyePoint:
-        s.eyePoint = point();
-        s.eyePointSet = true;
+        scene.eyePoint = point();
+        scene.eyePointSet = true;
         return true;
     case TokenKind::ViewPoint:
-        s.viewPoint = point();
-        s.viewPointSet = true;
+        scene.viewPoint = point();
+        scene.viewPointSet = true;
         return true;
     case TokenKind::ViewAngle:
-        s.viewAngle = number();
-        s.viewAngleSet = true;
+        scene.viewAngle = number();
+        scene.viewAngleSet = true;
         return true;
     case TokenKind::UpDirection:
-        s.upDirection = vector();
-        s.upDirectionSet = true;
+        scene.upDirection = vector();
+        scene.upDirectionSet = true;
         return true;
     case TokenKind::Background:
-        s.background = colour();
+        scene.background = colour();
         return true;
     case TokenKind::GlobalAmbient:
-        s.globalAmbient = colour();
+        scene.globalAmbient = colour();
         return true;
     case TokenKind::LightAttenuation:
-        s.lightAttenuation.constant = number();
-        s.lightAttenuation.linear = number();
-        s.lightAttenuation.quadratic = number();
+        scene.lightAttenuation.constant = number();
+        scene.lightAttenuation.linear = number();
+        scene.lightAttenuation.quadratic = number();
         return true;
     case TokenKind::AtmosphericAttenuation:
-        s.atmosphere.nearDistance = number();
-        s.atmosphere.nearScale = clampTo(number(), 0, 1);
-        s.atmosphere.farDistance = number();
-        s.atmosphere.farScale = clampTo(number(), 0, 1);
-        s.atmosphere.colour = colour();
+        scene.atmosphere.nearDistance = number();
+        scene.atmosphere.nearScale = clampTo(number(), 0, 1);
+        scene.atmosphere.farDistance = number();
+        scene.atmosphere.farScale = clampTo(number(), 0, 1);
+        scene.atmosphere.colour = colour();
         return true;
     case TokenKind::Fog:
-        s.fog.start = number();
-        s.fog.end = number();
-        s.fog.colour = colour();
+        scene.fog.start = number();
+        scene.fog.end = number();
+        scene.fog.colour = colour();
         return true;
     case TokenKind::ShadowFeelerEpsilon:
-        s.shadowFeelerEpsilon = number();
+        scene.shadowFeelerEpsilon = number();
         return true;
     case TokenKind::ReflectivityEpsilon:
-        s.reflectivityEpsilon = number();
+        scene.reflectivityEpsilon = number();
         return true;
     case TokenKind::TransparencyEpsilon:
-        s.transparencyEpsilon = number();
+        scene.transparencyEpsilon = number();
         return true;
     case TokenKind::MeshEpsilon:
-        meshEpsilon = number();
+        scene.meshEpsilon = number();
         return true;
     case TokenKind::AdaptedShadowComputation:
-        s.adaptedShadows = flag();
+        scene.adaptedShadows = flag();
         return true;
     case TokenKind::MinReflectivity:
-        s.minReflectivity = number();
+        scene.minReflectivity = number();
         return true;
     case TokenKind::MinTransparency:
-        s.minTransparency = number();
+        scene.minTransparency = number();
         return true;
     case TokenKind::MaxRecursionDepth: {
         // Deeper ray trees would overflow the stack; the shader follows no more levels.
         const int depth = integer();
-        s.maxRecursionDepth = depth;
+        scene.maxRecursionDepth = depth;
         if (depth > MAX_SAFE_RECURSION_DEPTH) {
             report("recursion depth lowered to " + intToString(MAX_SAFE_RECURSION_DEPTH) + " [" +
                    intToString(depth) + "]");
-            s.maxRecursionDepth = MAX_SAFE_RECURSION_DEPTH;
+            scene.maxRecursionDepth = MAX_SAFE_RECURSION_DEPTH;
         }
         return true;
     }
     case TokenKind::ShowExtents:
-        s.showExtents = flag();
+        scene.showExtents = flag();
         return true;
 
     case TokenKind::Def:
@@ -616,11 +662,11 @@ bool StatementReader::readStatement(TokenKind k) {
 
 bool StatementReader::define() {
     const std::string name = s.readToken();
-    if (Scene::classifyToken(name) != TokenKind::Identifier) {
+    if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
         report("identifier expected");
         return false;
     }
-    if (s.definitions.contains(name)) {
+    if (scene.definitions.contains(name)) {
         report(name + " redefined");
         return false;
     }
@@ -640,7 +686,7 @@ bool StatementReader::define() {
         body += t;
         body += ' ';
     }
-    s.definitions.add(name, body);
+    scene.definitions.add(name, body);
     return true;
 }
 
@@ -650,11 +696,11 @@ bool StatementReader::define() {
 // far too much text).
 bool StatementReader::use() {
     const std::string name = s.readToken();
-    if (Scene::classifyToken(name) != TokenKind::Identifier) {
+    if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
         report("identifier expected");
         return false;
     }
-    const int definition = s.definitions.findIndex(name);
+    const int definition = scene.definitions.findIndex(name);
     if (definition < 0) {
         report(name + " not defined");
         return false;
@@ -672,7 +718,7 @@ bool StatementReader::use() {
         report("definition [" + name + "] expands too deeply");
         return false;
     }
-    const std::string& body = s.definitions.bodyAt(definition);
+    const std::string& body = scene.definitions.bodyAt(definition);
     if (in.expansionCount() >= MAX_EXPANSIONS ||
         in.expandedSize() + body.size() + 1 > MAX_EXPANDED_SIZE) {
         report("definition [" + name + "] expands too often");
@@ -686,7 +732,7 @@ bool StatementReader::use() {
 // handed over, its settings are dropped.
 void StatementReader::include() {
     const std::string name = s.readToken();
-    if (Scene::classifyToken(name) != TokenKind::Identifier) {
+    if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
         report("filename expected");
         exitProgram(0);
     }
@@ -699,18 +745,19 @@ void StatementReader::include() {
                "]");
         return;
     }
-    auto included = std::make_unique<Scene>(name);
+    auto included = std::make_unique<Scene>();
+    SceneReader(*included).readFromFile(name);
     if (!included->isLoaded()) return;
     for (const auto& [defName, body] : included->definitions.all())
-        s.definitions.add(defName, body);
-    for (const Light& l : included->lights) s.addLight(l);
-    for (auto& o : included->objects) s.addObject(std::move(o));
+        scene.definitions.add(defName, body);
+    for (const Light& l : included->lights) scene.addLight(l);
+    for (auto& o : included->objects) scene.addObject(std::move(o));
     included->objects.clear();
 }
 
 void StatementReader::imageTexture() {
     const std::string name = s.readToken();
-    if (Scene::classifyToken(name) != TokenKind::Identifier) {
+    if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
         report("filename expected");
         exitProgram(0);
     }
@@ -726,9 +773,20 @@ void StatementReader::imageTexture() {
 
 } // namespace
 
-void Scene::readFromFile(const std::string& fileName) {
-    setDefaults();
-    loaded = false;
+SceneReader::SceneReader(Scene& sc) : scene(sc) {}
+
+void SceneReader::clearMotionBlur() {
+    mbRotateAngle = 0;
+    mbRotateAxis = Vector3D(0, 1, 0);
+    mbTranslate = Vector3D(0, 0, 0);
+    mbScale = Vector3D(1, 1, 1);
+    currentMaterial.motionBlurEnabled = false;
+}
+
+void SceneReader::readFromFile(const std::string& fileName) {
+    scene.setDefaults();
+    currentMaterial.setToDefaults();
+    clearMotionBlur();
 
     std::string text;
     FileId id{};
@@ -752,14 +810,14 @@ void Scene::readFromFile(const std::string& fileName) {
     const ReadingFile reading(id);
 
     std::cout << "Loading SDL-file [" << fileName << "]..." << std::endl;
-    clearLightsAndObjects();
-    definitions.clear();
+    scene.clearLightsAndObjects();
+    scene.definitions.clear();
     transformStack = MatrixStack();
     setInput(std::move(text));
 
     int count = 0;
     while (std::unique_ptr<GeometricObject> o = getGeometricObject()) {
-        addObject(std::move(o));
+        scene.addObject(std::move(o));
         ++count;
     }
     std::cout << "  -> " << count << " geometric objects loaded for [" << fileName << "]."
@@ -767,10 +825,10 @@ void Scene::readFromFile(const std::string& fileName) {
 
     input.clear();
     transformStack.release();
-    loaded = true;
+    scene.loaded = true;
 }
 
-std::unique_ptr<GeometricObject> Scene::getGeometricObject() {
+std::unique_ptr<GeometricObject> SceneReader::getGeometricObject() {
     // Statements after a finished read, or read through setInput alone, still need a top node.
     if (transformStack.empty()) transformStack = MatrixStack();
     return StatementReader(*this).readObject(0);

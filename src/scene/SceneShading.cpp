@@ -1,7 +1,6 @@
 // Recursive shading of rays: nearest hit, lights with shadow feelers, textures, reflection,
 // transmission, atmosphere and fog.
 #include <cmath>
-#include <deque>
 
 #include "image/RGBApixmap.h"
 #include "math/Random.h"
@@ -11,18 +10,6 @@
 #include "scene/ShadingLimits.h"
 
 namespace {
-
-// Bundles are reused: one vector per recursion level, since the bundle of a level is being
-// walked while its rays recurse into the next level. A deque keeps the vectors in place as
-// deeper levels are added. Per thread, so that parallel workers do not share them.
-thread_local std::deque<std::vector<Ray>> levelBundles;
-thread_local std::vector<Ray> feelerBundle;
-
-std::vector<Ray>& bundleForLevel(int level) {
-    const std::size_t i = level < 0 ? 0 : std::size_t(level);
-    while (levelBundles.size() <= i) levelBundles.emplace_back();
-    return levelBundles[i];
-}
 
 // The speed of light of the medium a ray is in: the entry of highest priority, the earliest
 // on a tie; 1 outside every object.
@@ -62,36 +49,37 @@ int effectiveRecursionDepth(const Scene& scene) {
 
 // Out of line, so that the feeler and the secondary rays occupy the stack only while they are
 // in use, not at every level of the recursion.
-[[gnu::noinline]] ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs);
-[[gnu::noinline]] // The colour a secondary ray brings, times share: a bundle of rays spread by strength / 2,
+[[gnu::noinline]] ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ray,
+                                              const HitShading& hs);
+// The colour a secondary ray brings, times share: a bundle of rays spread by strength / 2,
 // weighted, when strength is set and the ray carries more than one sample.
-ColorRGB secondaryColour(Scene& scene, const Ray& secondary, int level, double strength,
-                         double share) {
+ColorRGB secondaryColour(const Scene& scene, TraceContext& ctx, const Ray& secondary, int level,
+                         double strength, double share) {
     ColorRGB C = BLACK;
     if (strength != 0 && secondary.numSamples != 1) {
-        std::vector<Ray>& bundle = bundleForLevel(level);
+        std::vector<Ray>& bundle = ctx.bundleForLevel(level);
         makeRayBundle(bundle, secondary, strength / 2);
-        for (const Ray& b : bundle) C = C + scene.shade(b) * (share * b.weight);
+        for (const Ray& b : bundle) C = C + scene.shade(b, ctx) * (share * b.weight);
     } else {
-        C = C + scene.shade(secondary) * share;
+        C = C + scene.shade(secondary, ctx) * share;
     }
     return C;
 }
 
-ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs,
-                                           bool rec, const ColorRGB& tc);
-[[gnu::noinline]] ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs,
-                                             bool rec, const ColorRGB& tc);
+[[gnu::noinline]] ColorRGB reflectedColour(const Scene& scene, TraceContext& ctx, const Ray& ray,
+                                           const HitShading& hs, bool rec, const ColorRGB& tc);
+[[gnu::noinline]] ColorRGB transmittedColour(const Scene& scene, TraceContext& ctx, const Ray& ray,
+                                             const HitShading& hs, bool rec, const ColorRGB& tc);
 
 } // namespace
 
-ColorRGB Scene::shade(const Ray& ray) {
-    rayCount += 1;
+ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
+    ctx.rayCount += 1;
 
     HitShading hs;
-    if (!intersector.nearestHit(objects, ray, hs.r)) {
-        if (recordRays && ray.recorded)
-            pathSegments.push_back({ray.start, ray.start + ray.dir, ColorRGB(0.5, 0.5, 0.5)});
+    if (!intersector.nearestHit(objects, ray, hs.r, ctx.search)) {
+        if (ctx.recordRays && ray.recorded)
+            ctx.pathSegments.push_back({ray.start, ray.start + ray.dir, ColorRGB(0.5, 0.5, 0.5)});
         return ray.isReflected ? BLACK : background;
     }
     hs.obj = hs.r.hitObject;
@@ -99,7 +87,7 @@ ColorRGB Scene::shade(const Ray& ray) {
     const Material& m = *hs.m;
     hs.P = ray.pointAt(hs.r.hitTime);
 
-    hs.N = transformNormal(hs.obj->inverseTransformation, hs.r.hitNormal);
+    hs.N = transformNormal(hs.obj->inverseFor(ray), hs.r.hitNormal);
     hs.N.normalize();
     if (m.surfaceRoughness != 0) {
         const double rho = m.surfaceRoughness;
@@ -108,9 +96,10 @@ ColorRGB Scene::shade(const Ray& ray) {
         hs.N.z += rho * randomUnit() - rho / 2;
         hs.N.normalize();
     }
-    if (recordNormals && randomUnit() < normalProbability)
-        pathSegments.push_back({hs.P, hs.P + hs.N, ColorRGB(0, 0, 1)});
-    if (recordRays && ray.recorded) pathSegments.push_back({ray.start, hs.P, ray.traceColour});
+    if (ctx.recordNormals && randomUnit() < ctx.normalProbability)
+        ctx.pathSegments.push_back({hs.P, hs.P + hs.N, ColorRGB(0, 0, 1)});
+    if (ctx.recordRays && ray.recorded)
+        ctx.pathSegments.push_back({ray.start, hs.P, ray.traceColour});
 
     hs.V = ray.dir;
     hs.V.normalize();
@@ -140,13 +129,13 @@ ColorRGB Scene::shade(const Ray& ray) {
     C = C + A;
 
     // A replacing flat texture is shown unlit.
-    if (!(hs.flat && !m.textureModulates)) C = C + lightContributions(*this, ray, hs);
+    if (!(hs.flat && !m.textureModulates)) C = C + lightContributions(*this, ctx, ray, hs);
 
     if (ray.recurseLevel < effectiveRecursionDepth(*this)) {
         bool rec = ray.recorded;
         ColorRGB tc = ray.traceColour;
         if (ray.recurseLevel == 1) {
-            rec = recordRays && randomUnit() < rayProbability;
+            rec = ctx.recordRays && randomUnit() < ctx.rayProbability;
             if (rec) {
                 tc.b = randomUnit() / 2 + 0.5;
                 tc.g = randomUnit() / 2 + 0.5;
@@ -154,12 +143,12 @@ ColorRGB Scene::shade(const Ray& ray) {
             }
         }
         if (m.reflectivity >= minReflectivity && m.reflectivity != 0)
-            C = C + reflectedColour(*this, ray, hs, rec, tc);
+            C = C + reflectedColour(*this, ctx, ray, hs, rec, tc);
         if (m.transparency >= minTransparency && m.transparency != 0)
-            C = C + transmittedColour(*this, ray, hs, rec, tc);
+            C = C + transmittedColour(*this, ctx, ray, hs, rec, tc);
     }
 
-    const double dist = (hs.P - eyePoint).length();
+    const double dist = (hs.P - ctx.eyePoint).length();
     const Atmosphere& at = atmosphere;
     double s;
     if (dist <= at.nearDistance)
@@ -189,10 +178,12 @@ ColorRGB Scene::shade(const Ray& ray) {
 
 namespace {
 
-ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) {
+ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ray,
+                            const HitShading& hs) {
     const Material& m = *hs.m;
     Ray feeler(hs.P - hs.V * scene.shadowFeelerEpsilon);
     feeler.numSamples = ray.numSamples;
+    feeler.hitContext = ray.hitContext;
     Vector3D toEye = -ray.dir;
     toEye.normalize();
 
@@ -213,14 +204,14 @@ ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) 
             if (c > 0) {
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
                 if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff)
-                    s = scene.shadowVisibility(feeler) * std::pow(c, L.spotExponent);
+                    s = scene.shadowVisibility(feeler, ctx) * std::pow(c, L.spotExponent);
                 else
                     s = 0;
             } else {
                 s = 0;
             }
         } else {
-            s = scene.shadowVisibility(feeler);
+            s = scene.shadowVisibility(feeler, ctx);
         }
 
         Vector3D Ld = Lv;
@@ -259,8 +250,8 @@ ColorRGB lightContributions(Scene& scene, const Ray& ray, const HitShading& hs) 
     return C;
 }
 
-ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs, bool rec,
-                         const ColorRGB& tc) {
+ColorRGB reflectedColour(const Scene& scene, TraceContext& ctx, const Ray& ray,
+                         const HitShading& hs, bool rec, const ColorRGB& tc) {
     const Material& m = *hs.m;
     Ray R = ray;
     R.recorded = rec;
@@ -272,11 +263,11 @@ ColorRGB reflectedColour(Scene& scene, const Ray& ray, const HitShading& hs, boo
     R.isReflected = true;
     R.isInside = false;
 
-    return secondaryColour(scene, R, ray.recurseLevel, m.glossStrength, m.reflectivity);
+    return secondaryColour(scene, ctx, R, ray.recurseLevel, m.glossStrength, m.reflectivity);
 }
 
-ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs, bool rec,
-                           const ColorRGB& tc) {
+ColorRGB transmittedColour(const Scene& scene, TraceContext& ctx, const Ray& ray,
+                           const HitShading& hs, bool rec, const ColorRGB& tc) {
     const Material& m = *hs.m;
     Ray T = ray;
     T.start = hs.P;
@@ -326,31 +317,32 @@ ColorRGB transmittedColour(Scene& scene, const Ray& ray, const HitShading& hs, b
     T.recurseLevel = ray.recurseLevel + 1;
     T.isReflected = false;
 
-    return secondaryColour(scene, T, ray.recurseLevel, m.translucencyStrength, m.transparency);
+    return secondaryColour(scene, ctx, T, ray.recurseLevel, m.translucencyStrength, m.transparency);
 }
 
 } // namespace
 
-double Scene::shadowVisibility(const Ray& feeler) {
-    if (!shadowsOn) return 1;
+double Scene::shadowVisibility(const Ray& feeler, TraceContext& ctx) const {
+    if (!ctx.shadowsOn) return 1;
     // The light is where the given vector ends, whatever length each cast ray has.
     const double lightDistance = feeler.dir.length();
-    if (!areaLightShadows) {
-        rayCount += 1;
+    if (!ctx.areaLightShadows) {
+        ctx.rayCount += 1;
         if (!adaptedShadows) // the feeler itself, its level aside, is the ray to cast
-            return intersector.transmittedFraction(objects, feeler, lightDistance);
+            return intersector.transmittedFraction(objects, feeler, lightDistance, ctx.search);
         Ray f = feeler;
         f.recurseLevel = 0;
         f.dir.normalize();
-        return intersector.transmittedFraction(objects, f, lightDistance);
+        return intersector.transmittedFraction(objects, f, lightDistance, ctx.search);
     }
     Ray f = feeler;
     f.recurseLevel = 0;
     if (adaptedShadows) f.dir.normalize();
-    rayCount += std::uint64_t(f.numSamples > 0 ? f.numSamples : 0);
-    makeRayBundle(feelerBundle, f, lightSize / 2);
+    ctx.rayCount += std::uint64_t(f.numSamples > 0 ? f.numSamples : 0);
+    std::vector<Ray>& bundle = ctx.feelerBundle;
+    makeRayBundle(bundle, f, ctx.lightSize / 2);
     double sum = 0;
-    for (const Ray& b : feelerBundle)
-        sum += intersector.transmittedFraction(objects, b, lightDistance);
+    for (const Ray& b : bundle)
+        sum += intersector.transmittedFraction(objects, b, lightDistance, ctx.search);
     return sum / f.numSamples;
 }

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 
-#include "trace/Camera.h"
-#include "trace/Timer.h"
 #include "math/Random.h"
 #include "scene/Scene.h"
+#include "trace/Camera.h"
+#include "trace/Timer.h"
 
-BlockTracer::BlockTracer(Scene& sc, const Camera& cam, std::array<Ray, 9>& rays)
-    : scene(sc), camera(cam), sampleRays(rays),
+BlockTracer::BlockTracer(const Scene& sc, const Camera& cam, std::array<Ray, 9>& rays)
+    : scene(sc), camera(cam), sampleRays(rays), context(sc),
       halfWidth(cam.shapeWindow.right - cam.shapeWindow.left),
       halfHeight(cam.shapeWindow.top - cam.shapeWindow.bottom) {}
 
@@ -38,8 +38,15 @@ int BlockTracer::blockRowCount(int windowHeight, int blockSize) {
     return first > 0 ? int((first + blockSize - 1) / blockSize) : 0;
 }
 
-ColorRGB BlockTracer::traceBlock(int mode, bool jitter, int y, int x, int bundleSize, int blockSize,
-                                 double dx, double dy, double fraction) {
+int BlockTracer::blockColumnCount(int windowWidth, int blockSize) {
+    if (blockSize < 1) blockSize = 1;
+    const long long span = (long long)windowWidth - 2LL * blockSize;
+    return span > 0 ? int((span + blockSize - 1) / blockSize) : 0;
+}
+
+ColorRGB BlockTracer::traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter,
+                                 int y, int x, int bundleSize, int blockSize, double dx, double dy,
+                                 double fraction) const {
     const Camera& cam = camera;
     const double b = blockSize / 2.0;
     const double cx = -halfWidth + x * dx + b * dx;
@@ -49,13 +56,14 @@ ColorRGB BlockTracer::traceBlock(int mode, bool jitter, int y, int x, int bundle
         const int stride = mode == 1 ? 2 : 1;
         const double share = mode == 1 ? 5.0 : 9.0;
         for (int i = 0; i <= 8; i += stride) {
-            Ray& ray = sampleRays[std::size_t(i)];
+            Ray& ray = rays[std::size_t(i)];
             ray.reset();
             ray.start = cam.eye;
             ray.row = y;
             ray.col = x;
             ray.numSamples = bundleSize;
             ray.recurseLevel = 1;
+            ray.hitContext = ctx.hitContext();
             double px = cx, py = cy;
             if (i % 3 == 0)
                 px -= b * dx;
@@ -74,7 +82,7 @@ ColorRGB BlockTracer::traceBlock(int mode, bool jitter, int y, int x, int bundle
             }
             ray.dir = cam.n * -cam.nearDist + cam.u * px + cam.v * py;
             ray.dir.normalize();
-            const ColorRGB c = scene.shade(ray);
+            const ColorRGB c = scene.shade(ray, ctx);
             colour += c / share;
         }
         return colour;
@@ -84,115 +92,74 @@ ColorRGB BlockTracer::traceBlock(int mode, bool jitter, int y, int x, int bundle
     ray.col = x;
     ray.numSamples = bundleSize;
     ray.recurseLevel = 1;
+    ray.hitContext = ctx.hitContext();
     ray.dir = cam.n * -cam.nearDist + cam.u * cx + cam.v * cy;
     ray.dir.normalize();
-    return scene.shade(ray);
+    return scene.shade(ray, ctx);
 }
 
-void BlockTracer::prepareScene(const TraceOptions& options) {
-    Scene& sc = scene;
+void BlockTracer::prepareContext(TraceContext& ctx, const TraceOptions& options) const {
     switch (options.shadowMode) {
     case 0:
-        sc.disableShadows();
+        ctx.disableShadows();
         break;
     case 1:
-        sc.enableShadows();
-        sc.disableAreaLight();
-        sc.setLightSize(options.lightSize);
+        ctx.enableShadows();
+        ctx.disableAreaLight();
+        ctx.setLightSize(options.lightSize);
         break;
     case 2:
-        sc.enableShadows();
-        sc.enableAreaLight();
-        sc.setLightSize(options.lightSize);
+        ctx.enableShadows();
+        ctx.enableAreaLight();
+        ctx.setLightSize(options.lightSize);
         break;
     default:
         break;
     }
-    sc.getPathSegments().clear();
+    ctx.getPathSegments().clear();
     if (options.recordNormals)
-        sc.enableNormalRecording(options.normalProbability);
+        ctx.enableNormalRecording(options.normalProbability);
     else
-        sc.disableNormalRecording();
+        ctx.disableNormalRecording();
     if (options.recordRays)
-        sc.enableRayRecording(options.rayProbability);
+        ctx.enableRayRecording(options.rayProbability);
     else
-        sc.disableRayRecording();
-    sc.eyePoint = camera.eye;
-    sc.resetRayCount();
+        ctx.disableRayRecording();
+    ctx.eyePoint = camera.eye;
+    ctx.resetRayCount();
+    ctx.restoreMotionBlur();
 }
 
-ColorRGB BlockTracer::blockColour(int x, int y, const TraceOptions& options, double dx, double dy) {
-    Scene& sc = scene;
+ColorRGB BlockTracer::blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, int x, int y,
+                                  const TraceOptions& options, double dx, double dy) const {
     const int bundleSize = options.bundleSize < 1 ? 1 : options.bundleSize;
     const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
-    if (!sc.isMotionBlurOn())
-        return traceBlock(options.antiAliasingMode, options.jitterSamples, y, x, bundleSize,
-                          blockSize, dx, dy, options.jitterFraction);
+    if (!scene.isMotionBlurOn())
+        return traceBlock(ctx, rays, options.antiAliasingMode, options.jitterSamples, y, x,
+                          bundleSize, blockSize, dx, dy, options.jitterFraction);
 
-    const int samples = sc.getMotionBlurSamples() < 1 ? 1 : sc.getMotionBlurSamples();
-    const double T = sc.getShutterTime();
+    const int samples = scene.getMotionBlurSamples() < 1 ? 1 : scene.getMotionBlurSamples();
+    const double T = scene.getShutterTime();
     const double s = -T / 2;
     const double step = samples > 1 ? T / (samples - 1) : 0;
     ColorRGB colour = BLACK;
     for (int k = 0; k < samples; ++k) {
         const double r = randomUnit();
         const double t = s + k * step + (2 * r - 1) * s * options.jitterFraction;
-        sc.setMotionBlurTime(t);
-        const ColorRGB c = traceBlock(options.antiAliasingMode, options.jitterSamples, y, x,
-                                      bundleSize, blockSize, dx, dy, options.jitterFraction);
+        ctx.setMotionBlurTime(t);
+        const ColorRGB c = traceBlock(ctx, rays, options.antiAliasingMode, options.jitterSamples, y,
+                                      x, bundleSize, blockSize, dx, dy, options.jitterFraction);
         colour += c / double(samples);
-        sc.restoreMotionBlur();
+        ctx.restoreMotionBlur();
     }
     return colour;
 }
-
-namespace {
-
-struct Block {
-    int x, y;
-    bool endsRow;
-};
-
-// The scenes' searches are prepared for one run; between runs the objects may change in any
-// way, so they are dropped when the run ends, however it ends.
-struct PreparedSearches {
-    Scene& scene;
-    const ParallelPlan* plan;
-    ~PreparedSearches() {
-        scene.releaseIntersection();
-        if (plan)
-            for (Scene* sc : plan->scenes) sc->releaseIntersection();
-    }
-};
-
-// Splitmix64 of (seed, index): neighbouring blocks get unrelated sequences.
-std::uint32_t blockSeed(std::uint32_t seed, std::size_t index) {
-    std::uint64_t z = (std::uint64_t(seed) << 32) ^ std::uint64_t(index);
-    z += 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
-    return std::uint32_t(z >> 32);
-}
-
-// Workers trace deep ray trees: give them room for the deepest recursion the shader allows.
-constexpr std::size_t WORKER_STACK_BYTES = std::size_t(64) << 20;
-
-void* runWorker(void* job) {
-    (*static_cast<std::function<void()>*>(job))();
-    return nullptr;
-}
-
-} // namespace
 
 void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
                       TraceSink& sink, const ParallelPlan* plan) {
     // A block of no pixels would never advance the loop.
     const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
-    prepareScene(options);
-    const PreparedSearches searches{scene, plan};
-    // Workers prepare their scenes' searches themselves, at the same time.
-    if (!plan || plan->scenes.empty()) scene.prepareIntersection();
+    prepareContext(context, options);
 
     const int width = windowWidth > 0 ? windowWidth : 0;
     const int height = windowHeight > 0 ? windowHeight : 0;
@@ -209,165 +176,178 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
         sink.fillRect(windowWidth - blockSize - 1, y, windowWidth, y + 1, BLACK);
     }
 
-    std::vector<Block> blocks;
-    for (long long y = firstRowY(windowHeight, blockSize); y > 0; y -= blockSize) {
-        for (int x = blockSize; x < windowWidth - blockSize; x += blockSize)
-            blocks.push_back({x, int(y), false});
-        if (!blocks.empty() && blocks.back().y == y) blocks.back().endsRow = true;
-    }
-    const int rowCount = blockRowCount(windowHeight, blockSize);
-    int rowsDone = 0;
+    const int rows = blockRowCount(windowHeight, blockSize);
+    const int columns = blockColumnCount(windowWidth, blockSize);
     const std::size_t pixelCount = pixels.size();
-    auto finish = [&](const Block& b, const ColorRGB& colour) {
-        sink.fillRect(b.x, b.y, b.x + blockSize, b.y + blockSize, colour);
+    auto rowY = [&](int row) {
+        return int(firstRowY(windowHeight, blockSize) - (long long)row * blockSize);
+    };
+    auto finish = [&](int x, int y, const ColorRGB& colour) {
+        sink.fillRect(x, y, x + blockSize, y + blockSize, colour);
         for (int j = 0; j < blockSize; ++j)
             for (int i = 0; i < blockSize; ++i) {
                 const std::size_t index =
-                    std::size_t(b.y + j) * std::size_t(width) + std::size_t(b.x + i);
+                    std::size_t(y + j) * std::size_t(width) + std::size_t(x + i);
                 if (index < pixelCount) pixels[index] = colour;
             }
     };
-    // A row without columns still counts as a row of blocks.
-    auto rowsUpTo = [&](int y) {
-        while (rowsDone < rowCount &&
-               firstRowY(windowHeight, blockSize) - (long long)rowsDone * blockSize >= y)
-            sink.rowFinished(++rowsDone, rowCount);
-    };
 
-    if (!plan || plan->scenes.empty()) {
-        for (const Block& b : blocks) {
-            finish(b, blockColour(b.x, b.y, options, dx, dy));
-            if (b.endsRow) rowsUpTo(b.y);
+    if (!plan) {
+        for (int row = 0; row < rows; ++row) {
+            const int y = rowY(row);
+            for (int c = 0; c < columns; ++c) {
+                const int x = blockSize + c * blockSize;
+                finish(x, y, blockColour(context, sampleRays, x, y, options, dx, dy));
+            }
+            sink.rowFinished(row + 1, rows);
         }
     } else {
-        traceInParallel(
-            blocks.size(), *plan, options,
-            [&](std::size_t k, Scene& sc, std::array<Ray, 9>& rays) {
-                BlockTracer worker(sc, camera, rays);
-                return worker.blockColour(blocks[k].x, blocks[k].y, options, dx, dy);
-            },
-            [&](std::size_t k, const ColorRGB& colour) {
-                finish(blocks[k], colour);
-                if (blocks[k].endsRow) rowsUpTo(blocks[k].y);
-            });
+        traceInParallel(rows, columns, firstRowY(windowHeight, blockSize), blockSize, dx, dy,
+                        options, *plan, [&](int row, const ColorRGB* colours) {
+                            const int y = rowY(row);
+                            for (int c = 0; c < columns; ++c)
+                                finish(blockSize + c * blockSize, y, colours[c]);
+                            sink.rowFinished(row + 1, rows);
+                        });
     }
-    rowsUpTo(1);
 
     if (options.normalizeIntensity && normalizeIntensity(pixels, options.intensityTarget))
         sink.imageNormalized(pixels);
 }
 
-void BlockTracer::traceInParallel(
-    std::size_t count, const ParallelPlan& plan, const TraceOptions& options,
-    const std::function<ColorRGB(std::size_t, Scene&, std::array<Ray, 9>&)>& trace,
-    const std::function<void(std::size_t, const ColorRGB&)>& deliver) {
-    // Every worker scene gets the run's switches; the ray counts are summed afterwards.
-    for (Scene* sc : plan.scenes)
-        if (sc != &scene) BlockTracer(*sc, camera, sampleRays).prepareScene(options);
+namespace {
 
+// The splitmix finaliser of (seed, block number): neighbouring blocks get unrelated keys.
+std::uint64_t blockKey(std::uint32_t seed, std::size_t index) {
+    std::uint64_t z = (std::uint64_t(seed) << 32) ^ std::uint64_t(index);
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// Workers trace deep ray trees: give them room for the deepest recursion the shader allows.
+constexpr std::size_t WORKER_STACK_BYTES = std::size_t(64) << 20;
+
+void* runWorker(void* job) {
+    (*static_cast<std::function<void()>*>(job))();
+    return nullptr;
+}
+
+// The blocks of one row still to be traced, on a cache line of its own: workers count their
+// runs down, and only the one that finishes the row wakes the delivering thread. A failed run
+// makes every counter negative.
+struct alignas(64) RowCounter {
+    std::atomic<int> remaining{0};
+};
+
+} // namespace
+
+void BlockTracer::traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
+                                  double dy, const TraceOptions& options, const ParallelPlan& plan,
+                                  const std::function<void(int, const ColorRGB*)>& deliverRow) {
+    const std::size_t count = std::size_t(rows) * std::size_t(columns);
+    const int threads = std::max(1, plan.threads);
+    if (count == 0) {
+        for (int row = 0; row < rows; ++row) deliverRow(row, nullptr);
+        return;
+    }
     std::vector<ColorRGB> colours(count);
-    // Set once the block's colour is written; read by the delivering thread without a lock.
-    std::vector<std::atomic<bool>> done(count);
-    std::mutex mutex; // for sleeping and waking, and for failure
-    std::condition_variable finished;
-    // Workers take runs of consecutive blocks: one step of the shared counter per run, and
-    // neighbouring colours from one thread. Runs are short enough that the last ones still
-    // spread over every worker.
-    const std::size_t runLength = std::clamp<std::size_t>(count / (plan.scenes.size() * 32), 1, 32);
+    std::unique_ptr<RowCounter[]> remaining(new RowCounter[std::size_t(rows)]);
+    for (int row = 0; row < rows; ++row) remaining[std::size_t(row)].remaining.store(columns);
+
+    // Workers take runs of consecutive blocks: one step of the shared counter per run.
+    // Runs are short enough that the last ones still spread over every worker.
+    const std::size_t runLength =
+        std::clamp<std::size_t>(count / (std::size_t(threads) * 32), 1, 32);
     std::atomic<std::size_t> next{0};
-    // The block the delivering thread sleeps for, count when it does not: only that block's
-    // completion wakes it.
-    std::atomic<std::size_t> awaited{count};
-    // The first failure of a worker (memory for bundles, say): the run stops and hands it on.
+    std::mutex failureLock;
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
+    // Inside a catch block: the run stops, wakes the delivering thread and hands it on.
+    auto fail = [&] {
+        {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+        failed = true;
+        next = count;
+        for (int row = 0; row < rows; ++row) {
+            remaining[std::size_t(row)].remaining.store(-1);
+            remaining[std::size_t(row)].remaining.notify_all();
+        }
+    };
+
+    std::vector<std::unique_ptr<TraceContext>> contexts;
+    for (int i = 0; i < threads; ++i) {
+        contexts.push_back(std::make_unique<TraceContext>(scene));
+        prepareContext(*contexts.back(), options);
+    }
 
     std::vector<std::function<void()>> jobs;
-    for (Scene* sc : plan.scenes)
-        jobs.emplace_back([&, sc] {
-            // Inside a catch block: the run stops and hands the exception on.
-            auto fail = [&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure) failure = std::current_exception();
-                failed = true;
-                next = count; // the others stop after their current block too
-                finished.notify_one();
-            };
-            try {
-                sc->prepareIntersection();
-            } catch (...) {
-                fail();
-                return;
-            }
+    for (int w = 0; w < threads; ++w)
+        jobs.emplace_back([&, w] {
+            TraceContext& ctx = *contexts[std::size_t(w)];
             std::array<Ray, 9> rays;
-            for (;;) {
-                const std::size_t first = next.fetch_add(runLength);
-                if (first >= count) break;
-                const std::size_t end = std::min(count, first + runLength);
-                for (std::size_t k = first; k < end && !failed.load(); ++k) {
-                    seedRandom(blockSeed(plan.seed, k));
-                    try {
-                        colours[k] = trace(k, *sc, rays);
-                    } catch (...) {
-                        fail();
-                        return;
+            try {
+                for (;;) {
+                    const std::size_t first = next.fetch_add(runLength);
+                    if (first >= count) break;
+                    const std::size_t end = std::min(count, first + runLength);
+                    for (std::size_t k = first; k < end; ++k) {
+                        const long long row = (long long)(k / std::size_t(columns));
+                        const int col = int(k % std::size_t(columns));
+                        seedRandomLazily(blockKey(plan.seed, k));
+                        colours[k] = blockColour(ctx, rays, blockSize + col * blockSize,
+                                                 int(firstY - row * blockSize), options, dx, dy);
                     }
-                    // Either this thread sees that the block is awaited, or the delivering
-                    // thread sees it done before it sleeps (both are sequentially consistent).
-                    done[k].store(true);
-                    if (awaited.load() == k) {
-                        std::lock_guard<std::mutex> lock(mutex);
-                        finished.notify_one();
+                    // One count-down per row the run touched; the last one wakes.
+                    for (std::size_t k = first; k < end;) {
+                        const std::size_t row = k / std::size_t(columns);
+                        const std::size_t rowEnd = std::min(end, (row + 1) * std::size_t(columns));
+                        const int n = int(rowEnd - k);
+                        std::atomic<int>& r = remaining[row].remaining;
+                        if (r.fetch_sub(n) == n) r.notify_all();
+                        k = rowEnd;
                     }
                 }
+            } catch (...) {
+                fail();
             }
         });
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, WORKER_STACK_BYTES);
-    std::vector<pthread_t> threads;
+    std::vector<pthread_t> started;
     for (auto& job : jobs) {
         pthread_t t;
-        if (pthread_create(&t, &attr, runWorker, &job) == 0) threads.push_back(t);
+        if (pthread_create(&t, &attr, runWorker, &job) == 0) started.push_back(t);
     }
     pthread_attr_destroy(&attr);
     // Without any worker thread, this one does the work, its own sequence kept aside.
-    if (threads.empty()) {
+    if (started.empty()) {
         const RandomState own = getRandomState();
         jobs.front()();
         setRandomState(own);
     }
 
-    // False when the run failed instead.
-    auto waitFor = [&](std::size_t k) {
-        if (done[k].load()) return true;
-        std::unique_lock<std::mutex> lock(mutex);
-        awaited = k;
-        finished.wait(lock, [&] { return done[k].load() || failed.load(); });
-        awaited = count;
-        return !failed.load();
-    };
-    // Results are taken in block order, whatever order the workers finish in. Waking for
-    // every block would cost the workers as much as their tracing: this thread sleeps until a
-    // batch is done, then takes the batch's blocks (waiting for any straggler).
-    constexpr std::size_t BATCH = 64;
-    for (std::size_t k = 0; k < count && !failed.load();) {
-        const std::size_t last = std::min(count - 1, k + BATCH - 1);
-        if (!waitFor(last)) break;
-        for (; k <= last; ++k) {
-            if (!waitFor(k)) break;
-            deliver(k, colours[k]);
-        }
+    // Rows are delivered in order as they complete, whatever order the workers finish in.
+    for (int row = 0; row < rows; ++row) {
+        std::atomic<int>& r = remaining[std::size_t(row)].remaining;
+        int left;
+        while ((left = r.load()) > 0) r.wait(left);
+        if (left < 0) break;
+        deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns));
     }
-    for (pthread_t t : threads) pthread_join(t, nullptr);
+    for (pthread_t t : started) pthread_join(t, nullptr);
     if (failure) std::rethrow_exception(failure);
 
-    std::uint64_t rays = 0;
-    for (Scene* sc : plan.scenes) rays += sc->getRayCount();
-    if (std::find(plan.scenes.begin(), plan.scenes.end(), &scene) == plan.scenes.end())
-        rays += scene.getRayCount();
-    scene.rayCount = rays;
+    for (const auto& c : contexts) {
+        context.rayCount += c->rayCount;
+        context.pathSegments.insert(context.pathSegments.end(), c->pathSegments.begin(),
+                                    c->pathSegments.end());
+    }
 }
 
 bool normalizeIntensity(std::vector<ColorRGB>& pixels, double target) {

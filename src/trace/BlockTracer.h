@@ -10,27 +10,14 @@
 
 #include "math/ColorRGB.h"
 #include "math/Ray.h"
+#include "scene/TraceContext.h"
+#include "trace/TraceOptions.h"
 
 class Camera;
 class Scene;
 
-struct TraceOptions {
-    int blockSize = 8;
-    int bundleSize = 10;
-    int shadowMode = 1; // 0 none, 1 simple feelers, 2 area-light bundles
-    double lightSize = 0.05;
-    int antiAliasingMode = 0; // 0 one ray per block, 1 five, 2 nine
-    bool jitterSamples = false;
-    double jitterFraction = 0.1;
-    bool normalizeIntensity = false;
-    double intensityTarget = 1.1;
-    bool recordNormals = false;
-    double normalProbability = 0.001;
-    bool recordRays = false;
-    double rayProbability = 0.001;
-};
-
-// Receives the picture as it grows. Window pixels, origin at the lower-left corner.
+// Receives the picture as it grows, on the thread that runs the tracer. Window pixels, origin
+// at the lower-left corner.
 class TraceSink {
 public:
     virtual ~TraceSink() = default;
@@ -42,11 +29,11 @@ public:
     virtual void imageNormalized(const std::vector<ColorRGB>& pixels) = 0;
 };
 
-// Parallel tracing: one worker per scene, each scene read from the same file with the same
-// seed (objects move under motion blur, and each run counts its rays, so workers share
-// nothing). Every block draws from its own sequence, seeded from (seed, block index).
+// Tracing with worker threads, each with a context of its own on the one shared scene. Every
+// block draws from its own sequence, made from (seed, block number), so the picture is the
+// same for any number of workers.
 struct ParallelPlan {
-    std::vector<Scene*> scenes; // distinct; the tracer's own scene may be one of them
+    int threads = 1;
     std::uint32_t seed = 0;
 };
 
@@ -54,39 +41,55 @@ class BlockTracer {
 public:
     // Traces the scene as the camera sees it; the sample rays are reused for the five- and
     // nine-ray blocks.
-    BlockTracer(Scene& scene, const Camera& camera, std::array<Ray, 9>& sampleRays);
+    BlockTracer(const Scene& scene, const Camera& camera, std::array<Ray, 9>& sampleRays);
 
-    // Sets the scene's switches, traces every block in order and rescales when asked. Timing
-    // and the report are the caller's. With a plan, workers trace the blocks, each with its
-    // own scene; the picture is then the same for any number of workers.
+    // Sets the context's switches, traces every block in order and rescales when asked.
+    // Timing and the report are the caller's. With a plan, workers trace the blocks.
     void run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
              const ParallelPlan* plan = nullptr);
 
-    // The switches of a run, the camera's eye, and a ray count of zero.
-    void prepareScene(const TraceOptions& options);
+    // The run's context: its switches, and the rays and paths of the last run (those of all
+    // workers).
+    TraceContext& getContext() { return context; }
+    std::uint64_t getRayCount() const { return context.rayCount; }
+    const std::vector<PathSegment>& getPathSegments() const { return context.pathSegments; }
+
+    // The switches of a run, the camera's eye, a ray count of zero and no paths.
+    void prepareContext(TraceContext& ctx, const TraceOptions& options) const;
 
     // The block at (x, y), averaged over the motion-blur samples when the scene has them.
-    ColorRGB blockColour(int x, int y, const TraceOptions& options, double dx, double dy);
-
-    // The colour of the block whose lower-left pixel is (x, y).
+    ColorRGB blockColour(int x, int y, const TraceOptions& options, double dx, double dy) {
+        return blockColour(context, sampleRays, x, y, options, dx, dy);
+    }
+    // The colour of the block whose lower-left pixel is (x, y), at the context's moment.
     ColorRGB traceBlock(int mode, bool jitter, int y, int x, int bundleSize, int blockSize,
-                        double dx, double dy, double fraction);
+                        double dx, double dy, double fraction) {
+        return traceBlock(context, sampleRays, mode, jitter, y, x, bundleSize, blockSize, dx, dy,
+                          fraction);
+    }
 
     // The block colours of the last run (black frame included), after any rescaling.
     const std::vector<ColorRGB>& getPixels() const { return pixels; }
 
     // Block rows of a window: the first starts 2*blockSize + 1 below the top.
     static int blockRowCount(int windowHeight, int blockSize);
+    // Block columns: from blockSize up to the last that starts before width - blockSize.
+    static int blockColumnCount(int windowWidth, int blockSize);
 
 private:
-    void
-    traceInParallel(std::size_t count, const ParallelPlan& plan, const TraceOptions& options,
-                    const std::function<ColorRGB(std::size_t, Scene&, std::array<Ray, 9>&)>& trace,
-                    const std::function<void(std::size_t, const ColorRGB&)>& deliver);
+    ColorRGB blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, int x, int y,
+                         const TraceOptions& options, double dx, double dy) const;
+    ColorRGB traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter, int y,
+                        int x, int bundleSize, int blockSize, double dx, double dy,
+                        double fraction) const;
+    void traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
+                         double dy, const TraceOptions& options, const ParallelPlan& plan,
+                         const std::function<void(int row, const ColorRGB* colours)>& deliverRow);
 
-    Scene& scene;
+    const Scene& scene;
     const Camera& camera;
     std::array<Ray, 9>& sampleRays;
+    TraceContext context;
     double halfWidth, halfHeight; // of the near-plane window, twice the camera's shape
     std::vector<ColorRGB> pixels;
 };

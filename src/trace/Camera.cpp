@@ -79,6 +79,12 @@ void Camera::modelViewMatrix(double m[16]) const {
     m[15] = 1;
 }
 
+Camera startCamera(int width, int height) {
+    Camera c;
+    setStartCamera(c, double(width) / double(height));
+    return c;
+}
+
 void applySceneCamera(Camera& camera, const Scene& scene) {
     if (scene.eyePointSet) camera.setCamera(scene.eyePoint, camera.look, camera.up);
     if (scene.viewPointSet) camera.setCamera(camera.eye, scene.viewPoint, camera.up);

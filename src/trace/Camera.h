@@ -33,6 +33,17 @@ public:
     void modelViewMatrix(double m[16]) const;
 };
 
+// The camera every view starts from, before a scene file sets its own: the eye at (0, 2, 3)
+// looking at the origin, y up, 45 degrees, near 0.1, far 1000, the given aspect. Anything
+// with the camera operations (the viewer's frame, which also loads OpenGL's matrices, or a
+// Camera) can be set so.
+template <class CameraLike> void setStartCamera(CameraLike& camera, double aspect) {
+    camera.setCamera(Point3D(0, 2, 3), Point3D(0, 0, 0), Vector3D(0, 1, 0));
+    camera.setShape(45, aspect, 0.1, 1000);
+}
+// The start camera of a window of the given size.
+Camera startCamera(int width, int height);
+
 // Takes over what a scene file set, in this order, each step on the result of the previous:
 // eye point, view point, view angle (keeping aspect, near and far), up direction.
 void applySceneCamera(Camera& camera, const Scene& scene);

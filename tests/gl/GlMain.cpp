@@ -60,6 +60,8 @@ void GlTestApp::restart() {
     setInitialState();
     displayedEyes.clear();
     redisplayRequests = 0;
+    tracedRays = 0;
+    tracedPaths.clear();
 }
 
 GlTestApp& glTestApp() {

@@ -75,8 +75,8 @@ std::unique_ptr<T> placed(Vector3D at, double angle, Vector3D axis, Vector3D sca
     if (angle != 0) st.rotate(angle, axis);
     st.scale(scale.x, scale.y, scale.z);
     auto p = std::make_unique<T>();
-    p->transformation = p->restTransformation = st.matrix();
-    p->inverseTransformation = p->restInverse = st.inverse();
+    p->transformation = st.matrix();
+    p->inverseTransformation = st.inverse();
     p->material.ambient = p->material.diffuse = p->material.specular = ColorRGB(0, 0, 0);
     p->material.emissive = glow;
     return p;

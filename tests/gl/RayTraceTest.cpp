@@ -37,10 +37,12 @@ protected:
     // The viewer's defaults, with the given block size and rescaling.
     std::string trace(int blockSize, bool normalize = false, bool recordNormals = false,
                       double normalProbability = 0.001) {
-        return testsupport::captureStdout([&] {
-            app.rayTraceScene(blockSize, 10, 1, 0.05, 0, false, 0.1, normalize, 1.1, recordNormals,
-                              normalProbability, false, 0.001);
-        });
+        TraceOptions o;
+        o.blockSize = blockSize;
+        o.normalizeIntensity = normalize;
+        o.recordNormals = recordNormals;
+        o.normalProbability = normalProbability;
+        return testsupport::captureStdout([&] { app.rayTraceScene(o); });
     }
 
     GlTestApp& app = glTestApp();
@@ -54,10 +56,9 @@ TEST_F(RayTrace, RefusedUnderAccumulationAntiAliasing) {
     glClear(GL_COLOR_BUFFER_BIT);
     const std::vector<RGBA> before = backBuffer(320, 240);
     const Matrix projection = glMatrix(GL_PROJECTION_MATRIX);
-    app.scene.rayCount = 77;
     EXPECT_EQ(trace(8),
               "TOpenGLApp::rayTraceScene() -> OpenGL's own anti-aliasing must be disabled.\n");
-    EXPECT_EQ(app.scene.getRayCount(), 77u);
+    EXPECT_EQ(app.getRayCount(), 0u) << "no run";
     EXPECT_EQ(glMatrix(GL_PROJECTION_MATRIX), projection);
     const std::vector<RGBA> after = backBuffer(320, 240);
     for (std::size_t i = 0; i < after.size(); ++i) ASSERT_TRUE(sameColour(after[i], before[i]));
@@ -131,10 +132,10 @@ TEST_F(RayTrace, RecordedNormalsAreDrawnOverThePicture) {
     glClear(GL_DEPTH_BUFFER_BIT);
     trace(4, false, false);
     EXPECT_EQ(bluePixels(), 0);
-    EXPECT_TRUE(app.scene.getPathSegments().empty());
+    EXPECT_TRUE(app.getTracedPaths().empty());
 
     glClear(GL_DEPTH_BUFFER_BIT);
     trace(4, false, true, 1.0);
-    EXPECT_FALSE(app.scene.getPathSegments().empty());
+    EXPECT_FALSE(app.getTracedPaths().empty());
     EXPECT_GT(bluePixels(), 20) << "a blue line for every recorded normal";
 }

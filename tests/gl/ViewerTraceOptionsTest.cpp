@@ -71,6 +71,16 @@ TraceOptions with(std::function<void(TraceOptions&)> change) {
     return o;
 }
 
+bool sameOptions(const TraceOptions& a, const TraceOptions& b) {
+    return a.blockSize == b.blockSize && a.bundleSize == b.bundleSize &&
+           a.shadowMode == b.shadowMode && a.lightSize == b.lightSize &&
+           a.antiAliasingMode == b.antiAliasingMode && a.jitterSamples == b.jitterSamples &&
+           a.jitterFraction == b.jitterFraction && a.normalizeIntensity == b.normalizeIntensity &&
+           a.intensityTarget == b.intensityTarget && a.recordNormals == b.recordNormals &&
+           a.normalProbability == b.normalProbability && a.recordRays == b.recordRays &&
+           a.rayProbability == b.rayProbability;
+}
+
 } // namespace
 
 TEST(ViewerTraceOptions, DisplayPassesWhatTheKeysChose) {
@@ -132,22 +142,19 @@ TEST(ViewerTraceOptions, DisplayPassesWhatTheKeysChose) {
         seedRandom(21);
         const std::string report = testsupport::captureStdout([&] { app.display(); });
         ASSERT_NE(report.find("#rays shot : "), std::string::npos) << c.name;
-        const std::uint64_t rays = app.scene.getRayCount();
+        const std::uint64_t rays = app.getRayCount();
         const std::vector<RGBA> shown = backBuffer(320, 240);
-        const bool shadows = app.scene.shadowsOn, area = app.scene.areaLightShadows;
-        const double lightSize = app.scene.lightSize;
+        EXPECT_TRUE(sameOptions(app.traceOptions(), c.expected)) << c.name;
 
         Scene reference;
         buildScene(reference);
         std::array<Ray, 9> sampleRays;
         TraceCanvas canvas(320, 240);
         seedRandom(21);
-        BlockTracer(reference, app.getCamera(), sampleRays).run(320, 240, c.expected, canvas);
+        BlockTracer tracer(reference, app.getCamera(), sampleRays);
+        tracer.run(320, 240, c.expected, canvas);
 
-        EXPECT_EQ(rays, reference.getRayCount()) << c.name;
-        EXPECT_EQ(shadows, reference.shadowsOn) << c.name;
-        EXPECT_EQ(area, reference.areaLightShadows) << c.name;
-        EXPECT_EQ(lightSize, reference.lightSize) << c.name;
+        EXPECT_EQ(rays, tracer.getRayCount()) << c.name;
         const RGBA* expected = canvas.getImage().getPixels();
         int differing = 0;
         for (std::size_t i = 0; i < shown.size(); ++i)
@@ -157,7 +164,7 @@ TEST(ViewerTraceOptions, DisplayPassesWhatTheKeysChose) {
     }
 }
 
-TEST(ViewerTraceOptions, RecordingKeysSwitchTheScenesRecordingWithTheirProbability) {
+TEST(ViewerTraceOptions, RecordingKeysRecordAndDrawTheirPaths) {
     struct Case {
         bool normals, rays;
     } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
@@ -172,13 +179,14 @@ TEST(ViewerTraceOptions, RecordingKeysSwitchTheScenesRecordingWithTheirProbabili
         // The recorded paths are drawn now: Mesa's compiler must not be left work for the
         // program's exit, when its own statics may be gone.
         glFinish();
-        EXPECT_EQ(app.scene.recordNormals, c.normals);
-        EXPECT_EQ(app.scene.recordRays, c.rays);
-        if (c.normals) {
-            EXPECT_EQ(app.scene.normalProbability, 0.001);
-        }
-        if (c.rays) {
-            EXPECT_EQ(app.scene.rayProbability, 0.001);
+        const TraceOptions o = app.traceOptions();
+        EXPECT_EQ(o.recordNormals, c.normals);
+        EXPECT_EQ(o.recordRays, c.rays);
+        EXPECT_EQ(o.normalProbability, 0.001);
+        EXPECT_EQ(o.rayProbability, 0.001);
+        // Nothing is recorded unless asked for; 0.001 of 1064 blocks may record nothing.
+        if (!c.normals && !c.rays) {
+            EXPECT_TRUE(app.getTracedPaths().empty());
         }
     }
 }

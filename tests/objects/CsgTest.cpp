@@ -187,7 +187,7 @@ TEST(Csg, MergesOperandHits) {
 
 TEST(Csg, SharedTransformationKeepsRightsRecordWithTheNormalNegated) {
     // A cube minus its inscribed sphere, both under one transformation, seen from the centre.
-    Placement pl;
+    Pose pl;
     pl.translate = Vector3D(1, 2, 3);
     pl.angle = 20;
     pl.axis = Vector3D(1, 1, 1);
@@ -212,11 +212,11 @@ TEST(Csg, SharedTransformationKeepsRightsRecordWithTheNormalNegated) {
 
 TEST(Csg, CutSurfaceOfDifferentlyTransformedPrimitives) {
     // A stretched, turned box with an ellipsoidal dent in its top, the dent turned otherwise.
-    Placement box;
+    Pose box;
     box.angle = 30;
     box.axis = Vector3D(0, 0, 1);
     box.scale = Vector3D(2, 1, 1);
-    Placement dent;
+    Pose dent;
     dent.translate = Vector3D(0, 0, 1);
     dent.angle = 20;
     dent.axis = Vector3D(1, 0, 0);

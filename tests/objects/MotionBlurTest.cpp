@@ -1,4 +1,5 @@
-// Motion blur: moving primitives to a moment of the shutter interval and back to rest.
+// Motion blur: where a moving primitive is at a moment of the shutter interval, and which
+// placement a ray sees. The primitive itself never moves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "ObjectFixtures.h"
 #include "objects/Cube.h"
+#include "objects/DifferenceObject.h"
 #include "objects/Sphere.h"
 #include "objects/UnionObject.h"
 
@@ -14,15 +16,8 @@ using namespace objtest;
 
 namespace {
 
-// Counts the extents it is asked to build.
-class CountingSphere : public Sphere {
-public:
-    int extentsBuilt = 0;
-    void makeExtent() override { ++extentsBuilt; }
-};
-
-Placement restPlacement() {
-    Placement pl;
+Pose restPose() {
+    Pose pl;
     pl.translate = Vector3D(1, 2, 3);
     pl.angle = 40;
     pl.axis = Vector3D(1, 0, 1);
@@ -37,10 +32,16 @@ bool allFinite(const AffineMatrix& m) {
 }
 
 // inverse · transformation is the identity.
-void expectInverse(const Primitive& p) {
+void expectInverse(const Placement& p) {
     AffineMatrix prod = p.transformation;
     prod.preMultiply(p.inverseTransformation);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(prod.m[i], i % 5 == 0 ? 1 : 0, 1e-12) << i;
+}
+
+Placement movedTo(const Primitive& p, double t, double shutter = 1) {
+    Placement moved;
+    p.moveToTime(t, shutter, moved);
+    return moved;
 }
 
 } // namespace
@@ -67,141 +68,125 @@ TEST(MotionBlur, ScaleInterpolatesOverTheShutterInterval) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto s = make<CountingSphere>(restPlacement());
+        auto s = make<Sphere>(restPose());
         s->material.motionBlurEnabled = true;
         s->mbScale = Vector3D(2, 2, 2);
-        s->moveToTime(c.t, c.shutter);
-        ASSERT_TRUE(allFinite(s->transformation));
-        ASSERT_TRUE(allFinite(s->inverseTransformation));
+        const AffineMatrix rest = s->transformation;
+        const Placement moved = movedTo(*s, c.t, c.shutter);
+        ASSERT_TRUE(allFinite(moved.transformation));
+        ASSERT_TRUE(allFinite(moved.inverseTransformation));
         const Point3D p(0.3, -0.7, 1.1);
         const Point3D scaled(p.x * c.factor, p.y * c.factor, p.z * c.factor);
-        expectNear(transformPoint(s->transformation, p),
-                   transformPoint(s->restTransformation, scaled), 1e-12);
-        expectInverse(*s);
-        EXPECT_EQ(s->extentsBuilt, 2); // one at placement, one for the move
+        expectNear(transformPoint(moved.transformation, p), transformPoint(rest, scaled), 1e-12);
+        expectInverse(moved);
+        EXPECT_EQ(s->transformation, rest) << "the primitive itself stays at rest";
     }
 }
 
-TEST(MotionBlur, StartOfIntervalLeavesTheMatrixExactlyUnchanged) {
-    auto s = make<Sphere>(restPlacement());
+TEST(MotionBlur, StartOfIntervalIsExactlyTheRestPlacement) {
+    auto s = make<Sphere>(restPose());
     s->material.motionBlurEnabled = true;
     s->mbScale = Vector3D(2, 2, 2);
-    s->moveToTime(-0.5, 1);
-    EXPECT_EQ(s->transformation, s->restTransformation);
-    EXPECT_EQ(s->inverseTransformation, s->restInverse);
+    const Placement moved = movedTo(*s, -0.5);
+    EXPECT_EQ(moved.transformation, s->transformation);
+    EXPECT_EQ(moved.inverseTransformation, s->inverseTransformation);
 }
 
 TEST(MotionBlur, RotationAndTranslationGrowWithTime) {
     auto s = make<Sphere>();
     s->material.motionBlurEnabled = true;
     s->mbTranslate = Vector3D(2, 0, 0);
-    s->moveToTime(0.25, 1);
-    expectNear(transformPoint(s->transformation, Point3D(0, 0, 0)), Point3D(0.5, 0, 0), 1e-12);
-    s->restoreTransformation();
+    expectNear(transformPoint(movedTo(*s, 0.25).transformation, Point3D(0, 0, 0)),
+               Point3D(0.5, 0, 0), 1e-12);
 
     s->mbTranslate = Vector3D(0, 0, 0);
     s->mbRotateAngle = 180;
     s->mbRotateAxis = Vector3D(0, 0, 1);
-    s->moveToTime(0.5, 1); // 90 degrees
-    expectNear(transformPoint(s->transformation, Point3D(1, 0, 0)), Point3D(0, 1, 0), 1e-12);
-    expectInverse(*s);
-    s->restoreTransformation();
+    Placement moved = movedTo(*s, 0.5); // 90 degrees
+    expectNear(transformPoint(moved.transformation, Point3D(1, 0, 0)), Point3D(0, 1, 0), 1e-12);
+    expectInverse(moved);
 
     // Scale, then rotate, then translate: P = S · R · T acts on the point T first.
     s->mbScale = Vector3D(3, 3, 3);
     s->mbRotateAngle = 180;
     s->mbTranslate = Vector3D(1, 0, 0);
-    s->moveToTime(0.5, 1); // e = 1: scale 3, 90 degrees, offset (0.5, 0, 0)
-    expectNear(transformPoint(s->transformation, Point3D(0, 0, 0)), Point3D(0, 1.5, 0), 1e-12);
-    expectInverse(*s);
+    moved = movedTo(*s, 0.5); // e = 1: scale 3, 90 degrees, offset (0.5, 0, 0)
+    expectNear(transformPoint(moved.transformation, Point3D(0, 0, 0)), Point3D(0, 1.5, 0), 1e-12);
+    expectInverse(moved);
 }
 
-TEST(MotionBlur, RestoreGivesTheExactRestMatrices) {
-    auto s = make<CountingSphere>(restPlacement());
-    s->material.motionBlurEnabled = true;
-    s->mbScale = Vector3D(1.5, 0.5, 2);
-    s->mbRotateAngle = 33;
-    s->mbRotateAxis = Vector3D(1, 2, 3);
-    s->mbTranslate = Vector3D(-1, 4, 0.5);
-    const AffineMatrix rest = s->restTransformation, restInv = s->restInverse;
-    for (double t : {-0.5, -0.1, 0.2, 0.5}) {
-        s->moveToTime(t, 1);
-        EXPECT_NE(s->transformation, rest);
-        s->restoreTransformation();
-        EXPECT_EQ(s->transformation, rest);
-        EXPECT_EQ(s->inverseTransformation, restInv);
-    }
-    EXPECT_EQ(s->extentsBuilt, 1 + 2 * 4);
-}
-
-TEST(MotionBlur, DisabledMaterialChangesNothing) {
-    auto s = make<CountingSphere>(restPlacement());
+TEST(MotionBlur, DisabledMaterialStaysAtRest) {
+    auto s = make<Sphere>(restPose());
     s->mbScale = Vector3D(2, 2, 2);
     s->mbTranslate = Vector3D(1, 1, 1);
     s->mbRotateAngle = 90;
-    // Pretend the object is not at rest, to see that restoring does not touch it either.
-    s->transformation.postMultiply(scalingMatrix(3, 3, 3));
-    const AffineMatrix moved = s->transformation, inv = s->inverseTransformation;
-    s->moveToTime(0.5, 1);
-    s->restoreTransformation();
-    EXPECT_EQ(s->transformation, moved);
-    EXPECT_EQ(s->inverseTransformation, inv);
-    EXPECT_EQ(s->extentsBuilt, 1);
+    const Placement moved = movedTo(*s, 0.5);
+    EXPECT_EQ(moved.transformation, s->transformation);
+    EXPECT_EQ(moved.inverseTransformation, s->inverseTransformation);
 }
 
 TEST(MotionBlur, VanishingScaleFactorKeepsAnInverse) {
-    auto s = make<Sphere>(restPlacement());
+    auto s = make<Sphere>(restPose());
     s->material.motionBlurEnabled = true;
     s->mbScale = Vector3D(0, 1, 1);
     s->mbTranslate = Vector3D(2, 0, 0);
-    s->moveToTime(0.5, 1); // the x factor reaches 0 here
-    ASSERT_TRUE(allFinite(s->transformation));
-    ASSERT_TRUE(allFinite(s->inverseTransformation));
-    expectInverse(*s);
+    const Placement moved = movedTo(*s, 0.5); // the x factor reaches 0 here
+    ASSERT_TRUE(allFinite(moved.transformation));
+    ASSERT_TRUE(allFinite(moved.inverseTransformation));
+    expectInverse(moved);
     // The translation still applies.
-    expectNear(transformPoint(s->transformation, Point3D(0, 0, 0)),
-               transformPoint(s->restTransformation, Point3D(1, 0, 0)), 1e-12);
+    expectNear(transformPoint(moved.transformation, Point3D(0, 0, 0)),
+               transformPoint(s->transformation, Point3D(1, 0, 0)), 1e-12);
 }
 
 TEST(MotionBlur, RotationAboutAZeroAxisIsLeftOut) {
-    auto s = make<Sphere>(restPlacement());
+    auto s = make<Sphere>(restPose());
     s->material.motionBlurEnabled = true;
     s->mbRotateAngle = 120;
     s->mbRotateAxis = Vector3D(0, 0, 0);
     s->mbTranslate = Vector3D(2, 0, 0);
-    s->moveToTime(0.5, 1);
-    expectInverse(*s);
+    const Placement moved = movedTo(*s, 0.5);
+    expectInverse(moved);
     // Only the translation moves the object.
-    expectNear(transformPoint(s->transformation, Point3D(0.3, 0.2, 0.1)),
-               transformPoint(s->restTransformation, Point3D(1.3, 0.2, 0.1)), 1e-12);
+    expectNear(transformPoint(moved.transformation, Point3D(0.3, 0.2, 0.1)),
+               transformPoint(s->transformation, Point3D(1.3, 0.2, 0.1)), 1e-12);
 }
 
-TEST(MotionBlur, BooleanObjectForwardsToBothOperands) {
-    UnionObject u;
+// A ray sees a moving primitive where its hit context's moment puts it, and at rest without
+// one; CSG operands and the records a difference carries over follow the same placement.
+TEST(MotionBlur, RaysSeeThePlacementOfTheirMoment) {
     auto sphere = make<Sphere>();
     sphere->material.motionBlurEnabled = true;
-    sphere->mbTranslate = Vector3D(1, 0, 0);
-    auto cube = make<Cube>();
-    cube->material.motionBlurEnabled = true;
-    cube->mbScale = Vector3D(2, 2, 2);
-    Sphere* sp = sphere.get();
-    Cube* cp = cube.get();
-    u.left = std::move(sphere);
-    u.right = std::move(cube);
+    sphere->mbTranslate = Vector3D(4, 0, 0);
+    sphere->motionSlot = 0;
+    HitContext moment;
+    moment.placements.resize(1);
+    sphere->moveToTime(0.5, 1, moment.placements[0]); // at x = 2
+    moment.moved = true;
 
-    u.moveToTime(0.5, 1);
-    expectNear(transformPoint(sp->transformation, Point3D(0, 0, 0)), Point3D(0.5, 0, 0), 1e-12);
-    expectNear(transformPoint(cp->transformation, Point3D(1, 1, 1)), Point3D(2, 2, 2), 1e-12);
-    u.restoreTransformation();
-    EXPECT_EQ(sp->transformation, AffineMatrix());
-    EXPECT_EQ(cp->transformation, AffineMatrix());
-    EXPECT_EQ(cp->inverseTransformation, AffineMatrix());
+    Ray ray(Point3D(2, 0, -5), Vector3D(0, 0, 1));
+    HitList h;
+    EXPECT_FALSE(sphere->hit(ray, h)) << "at rest the sphere is at the origin";
+    ray.hitContext = &moment;
+    ASSERT_TRUE(sphere->hit(ray, h));
+    EXPECT_DOUBLE_EQ(h.hits[0].hitTime, 4);
+    moment.moved = false;
+    EXPECT_FALSE(sphere->hit(ray, h)) << "a context at rest";
+    moment.moved = true;
 
-    // A node with one operand unset forwards to the other.
-    UnionObject half;
-    half.right = std::move(u.left);
-    half.moveToTime(0.5, 1);
-    expectNear(transformPoint(sp->transformation, Point3D(0, 0, 0)), Point3D(0.5, 0, 0), 1e-12);
-    half.restoreTransformation();
-    EXPECT_EQ(sp->transformation, AffineMatrix());
+    // A resting cube minus the moving sphere: the ray through the sphere's moved place meets
+    // the cut surface, carried into the cube's coordinates.
+    DifferenceObject d;
+    auto cube = make<Cube>(Pose{Vector3D(2, 0, 0), 0, Vector3D(0, 0, 1), Vector3D(3, 3, 3)});
+    const Cube* cp = cube.get();
+    d.left = std::move(cube);
+    d.right = std::move(sphere);
+    ASSERT_TRUE(d.hit(ray, h));
+    ASSERT_EQ(h.numHits, 4);
+    EXPECT_DOUBLE_EQ(h.hits[0].hitTime, 2);
+    EXPECT_DOUBLE_EQ(h.hits[1].hitTime, 4);
+    EXPECT_EQ(h.hits[1].hitObject, cp);
+    // Out of the material into the hole the sphere cuts: the normal points along the ray.
+    const Vector3D world = transformNormal(cp->inverseTransformation, h.hits[1].hitNormal);
+    EXPECT_NEAR(world.z / world.length(), 1, 1e-12);
 }

@@ -11,25 +11,25 @@
 namespace objtest {
 
 // translate(t) · rotate(angle, axis) · scale(s): the object is scaled, then rotated, then moved,
-// with the exact inverse built alongside, and stored as the rest matrices too.
-struct Placement {
+// with the exact inverse built alongside.
+struct Pose {
     Vector3D translate{0, 0, 0};
     double angle = 0;
     Vector3D axis{0, 0, 1};
     Vector3D scale{1, 1, 1};
 };
 
-inline void place(Primitive& p, const Placement& pl) {
+inline void place(Primitive& p, const Pose& pl) {
     MatrixStack st;
     st.translate(pl.translate);
     if (pl.angle != 0) st.rotate(pl.angle, pl.axis);
     st.scale(pl.scale.x, pl.scale.y, pl.scale.z);
-    p.transformation = p.restTransformation = st.matrix();
-    p.inverseTransformation = p.restInverse = st.inverse();
+    p.transformation = st.matrix();
+    p.inverseTransformation = st.inverse();
     p.makeExtent();
 }
 
-template <class T> std::unique_ptr<T> make(const Placement& pl = {}) {
+template <class T> std::unique_ptr<T> make(const Pose& pl = {}) {
     auto p = std::make_unique<T>();
     place(*p, pl);
     return p;
@@ -37,7 +37,7 @@ template <class T> std::unique_ptr<T> make(const Placement& pl = {}) {
 
 // A sphere of one radius around a centre.
 template <class T> std::unique_ptr<T> makeAt(const Vector3D& centre, double radius) {
-    Placement pl;
+    Pose pl;
     pl.translate = centre;
     pl.scale = Vector3D(radius, radius, radius);
     return make<T>(pl);

@@ -289,7 +289,7 @@ void checkTransformed(const Primitive& obj, const Point3D& centre, TangentsFn ta
 } // namespace
 
 TEST(PrimitiveHit, ScaledAndRotatedCube) {
-    Placement pl;
+    Pose pl;
     pl.translate = Vector3D(1, -2, 0.5);
     pl.angle = 35;
     pl.axis = Vector3D(1, 1, 0);
@@ -299,7 +299,7 @@ TEST(PrimitiveHit, ScaledAndRotatedCube) {
 }
 
 TEST(PrimitiveHit, ScaledAndRotatedSphere) {
-    Placement pl;
+    Pose pl;
     pl.translate = Vector3D(-1, 0.5, 2);
     pl.angle = 50;
     pl.axis = Vector3D(0, 1, 1);
@@ -309,7 +309,7 @@ TEST(PrimitiveHit, ScaledAndRotatedSphere) {
 }
 
 TEST(PrimitiveHit, ScaledAndRotatedTaperedCylinder) {
-    Placement pl;
+    Pose pl;
     pl.translate = Vector3D(0.5, 0.5, -1);
     pl.angle = -70;
     pl.axis = Vector3D(1, 0.2, 0);

@@ -19,6 +19,7 @@
 #include "objects/UnionObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneIntersector.h"
+#include "scene/SceneReader.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ void placeRandomly(Rng& rng, Primitive& p, const Vector3D& centre, double size) 
         st.transform(Vector3D(1, rng.uni(-0.5, 0.5), 0), Vector3D(0, 1, rng.uni(-0.5, 0.5)),
                      Vector3D(rng.uni(-0.5, 0.5), 0, 1));
     st.scale(size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5));
-    p.transformation = p.restTransformation = st.matrix();
-    p.inverseTransformation = p.restInverse = st.inverse();
+    p.transformation = st.matrix();
+    p.inverseTransformation = st.inverse();
 }
 
 std::unique_ptr<Primitive> primitiveOfKind(int kind) {
@@ -117,8 +118,8 @@ std::unique_ptr<GeometricObject> twinOf(const Primitive& p, Rng& rng, Transparen
     } else {
         q = std::make_unique<Cube>();
     }
-    q->transformation = q->restTransformation = p.transformation;
-    q->inverseTransformation = q->restInverse = p.inverseTransformation;
+    q->transformation = p.transformation;
+    q->inverseTransformation = p.inverseTransformation;
     q->material.transparency = transparencyFor(rng, kind);
     return q;
 }
@@ -137,8 +138,8 @@ ObjectList randomScene(Rng& rng, int count, Transparencies kind, bool canMove) {
     MatrixStack st;
     st.translate(Vector3D(0, -3, 0));
     st.scale(20, 0.05, 20);
-    floor->transformation = floor->restTransformation = st.matrix();
-    floor->inverseTransformation = floor->restInverse = st.inverse();
+    floor->transformation = st.matrix();
+    floor->inverseTransformation = st.inverse();
     objects.insert(objects.begin() + rng.pick(int(objects.size())), std::move(floor));
     return objects;
 }
@@ -147,7 +148,7 @@ ObjectList randomScene(Rng& rng, int count, Transparencies kind, bool canMove) {
 Point3D pointNear(Rng& rng, const ObjectList& objects) {
     const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
     Box b;
-    if (!o.worldBounds(1e6, b)) return Point3D(0, 0, 0);
+    if (!o.worldBounds(1e6, nullptr, b)) return Point3D(0, 0, 0);
     return Point3D(rng.uni(b.lo[0], b.hi[0]), rng.uni(b.lo[1], b.hi[1]), rng.uni(b.lo[2], b.hi[2]));
 }
 
@@ -169,7 +170,7 @@ Ray randomRay(Rng& rng, const ObjectList& objects) {
         const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
         Box b;
         r.start = pointNear(rng, objects);
-        if (o.worldBounds(1e6, b)) {
+        if (o.worldBounds(1e6, nullptr, b)) {
             const int axis = rng.pick(3);
             const double plane = rng.chance(0.5) ? b.lo[axis] : b.hi[axis];
             if (axis == 0) r.start.x = plane, r.dir.x = rng.chance(0.5) ? 0.0 : -0.0;
@@ -221,10 +222,11 @@ std::string describe(const Ray& r) {
 }
 
 // Both searches of the intersector against the plain ones; counts the rays that hit.
-int expectSameSearches(SceneIntersector& acc, const ObjectList& objects, const Ray& ray) {
+int expectSameSearches(SceneIntersector& acc, const ObjectList& objects, const Ray& ray,
+                       SearchCache& cache) {
     HitRecord plain, fast;
     const bool plainFound = SceneIntersector::plainNearestHit(objects, ray, plain);
-    const bool fastFound = acc.nearestHit(objects, ray, fast);
+    const bool fastFound = acc.nearestHit(objects, ray, fast, cache);
     EXPECT_EQ(fastFound, plainFound) << describe(ray);
     if (plainFound && fastFound) {
         EXPECT_TRUE(sameRecord(plain, fast))
@@ -233,7 +235,7 @@ int expectSameSearches(SceneIntersector& acc, const ObjectList& objects, const R
     const double len = ray.dir.length();
     for (double lightDistance : {len * 0.5, len, len * 3, 25.0, 1e9}) {
         const double p = SceneIntersector::plainTransmittedFraction(objects, ray, lightDistance);
-        const double f = acc.transmittedFraction(objects, ray, lightDistance);
+        const double f = acc.transmittedFraction(objects, ray, lightDistance, cache);
         EXPECT_TRUE(sameBits(p, f))
             << describe(ray) << ", light at " << lightDistance << ": " << p << " vs " << f;
     }
@@ -259,13 +261,14 @@ TEST(SceneIntersector, RandomScenesGiveThePlainSearchesResults) {
             const ObjectList objects = randomScene(rng, c.objects, c.kind, false);
             SceneIntersector acc;
             acc.build(objects);
+            SearchCache cache;
             int hits = 0;
             for (int i = 0; i < 1500; ++i) {
                 Ray ray = randomRay(rng, objects);
-                hits += expectSameSearches(acc, objects, ray);
+                hits += expectSameSearches(acc, objects, ray, cache);
                 // A neighbour from the same start, as the feelers of one bundle go.
                 ray.dir = ray.dir + rng.direction() * (ray.dir.length() * 0.02);
-                expectSameSearches(acc, objects, ray);
+                expectSameSearches(acc, objects, ray, cache);
             }
             EXPECT_GT(hits, 300); // the rays do reach the objects
             if (testing::Test::HasFailure()) return;
@@ -273,20 +276,41 @@ TEST(SceneIntersector, RandomScenesGiveThePlainSearchesResults) {
     }
 }
 
-TEST(SceneIntersector, MovedObjectsAreFoundWhereTheyAreNow) {
+// Rays of a moment see the moving objects where that moment places them; one cache serves
+// moment after moment, and rays at rest in between.
+TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
         Rng rng(seed);
         ObjectList objects = randomScene(rng, 60, Transparencies::Tame, true);
+        std::vector<Primitive*> moving;
+        for (auto& o : objects) {
+            std::vector<Primitive*> prims;
+            o->collectPrimitives(prims);
+            for (Primitive* p : prims)
+                if (p->material.motionBlurEnabled) {
+                    p->motionSlot = int(moving.size());
+                    moving.push_back(p);
+                }
+        }
+        ASSERT_FALSE(moving.empty());
         SceneIntersector acc;
         acc.build(objects);
+        SearchCache cache;
+        HitContext moment;
+        moment.placements.resize(moving.size());
         for (double t : {-0.5, 0.1, 0.5}) {
             SCOPED_TRACE(t);
-            for (auto& o : objects) o->moveToTime(t, 1);
-            acc.refresh();
-            for (int i = 0; i < 500; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
-            for (auto& o : objects) o->restoreTransformation();
-            acc.refresh();
-            for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+            for (std::size_t k = 0; k < moving.size(); ++k)
+                moving[k]->moveToTime(t, 1, moment.placements[k]);
+            moment.moved = true;
+            ++moment.moment;
+            for (int i = 0; i < 500; ++i) {
+                Ray ray = randomRay(rng, objects);
+                ray.hitContext = &moment;
+                expectSameSearches(acc, objects, ray, cache);
+            }
+            for (int i = 0; i < 200; ++i)
+                expectSameSearches(acc, objects, randomRay(rng, objects), cache);
         }
     }
 }
@@ -342,16 +366,17 @@ TEST(SceneIntersector, ObjectsWithoutBoundsAreAlwaysTestedAndOthersByTheirOwn) {
     objects.push_back(std::move(lonely));
 
     Box b;
-    EXPECT_FALSE(objects[3]->worldBounds(1e6, b));
-    ASSERT_TRUE(objects[10]->worldBounds(1e6, b));
+    EXPECT_FALSE(objects[3]->worldBounds(1e6, nullptr, b));
+    ASSERT_TRUE(objects[10]->worldBounds(1e6, nullptr, b));
     EXPECT_LT(b.hi[0] - b.lo[0], 10) << "the halo's own bounds, not infinite ones";
-    EXPECT_FALSE(objects.back()->worldBounds(1e6, b));
+    EXPECT_FALSE(objects.back()->worldBounds(1e6, nullptr, b));
 
     SceneIntersector acc;
     acc.build(objects);
+    SearchCache cache;
     int hits = 0;
     for (int i = 0; i < 3000; ++i)
-        hits += expectSameSearches(acc, objects, randomRay(rng, objects));
+        hits += expectSameSearches(acc, objects, randomRay(rng, objects), cache);
     EXPECT_GT(hits, 1000);
 }
 
@@ -364,7 +389,7 @@ TEST(SceneIntersector, BoxesHoldTheirObjectsAndCsgRequirements) {
     s->transformation = st.matrix();
     s->inverseTransformation = st.inverse();
     Box b;
-    ASSERT_TRUE(s->worldBounds(1e4, b));
+    ASSERT_TRUE(s->worldBounds(1e4, nullptr, b));
     EXPECT_LT(b.lo[0], 3);
     EXPECT_GT(b.lo[0], 3 - 1e-3);
     EXPECT_GT(b.hi[0], 7);
@@ -372,7 +397,7 @@ TEST(SceneIntersector, BoxesHoldTheirObjectsAndCsgRequirements) {
 
     // A transformation whose stored inverse is not its inverse cannot be bounded.
     s->inverseTransformation = scalingMatrix(1, 1, 1);
-    EXPECT_FALSE(s->worldBounds(1e4, b));
+    EXPECT_FALSE(s->worldBounds(1e4, nullptr, b));
 
     // A difference needs its left operand, an intersection both; a union neither alone.
     auto small = [](double x) {
@@ -402,15 +427,16 @@ TEST(SceneIntersector, SearchesFallBackToThePlainOnesUnlessBuiltForTheList) {
     Rng rng(5);
     ObjectList objects = randomScene(rng, 20, Transparencies::Tame, false);
     SceneIntersector acc;
-    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+    SearchCache cache;
+    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects), cache);
     acc.build(objects);
     EXPECT_TRUE(acc.isBuilt());
     // Objects added after the build: the hierarchy does not know them.
     objects.push_back(std::make_unique<Sphere>());
-    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects), cache);
     acc.clear();
     EXPECT_FALSE(acc.isBuilt());
-    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects));
+    for (int i = 0; i < 200; ++i) expectSameSearches(acc, objects, randomRay(rng, objects), cache);
 }
 
 // A ray shaded with the searches prepared and without gives the same colour, ray count and
@@ -420,39 +446,43 @@ TEST(SceneIntersector, ShadingIsTheSameWithThePreparedSearches) {
                            "scenes/motionblur.sdl", "scenes/primitives.sdl"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
-        seedRandom(3);
-        std::unique_ptr<Scene> scene;
+        // The same file twice from the same seed: once with its searches prepared, once read
+        // without them.
+        Scene scenes[2];
         testing::internal::CaptureStdout();
-        scene = std::make_unique<Scene>(file);
+        seedRandom(3);
+        SceneReader(scenes[0]).readFromFile(file);
+        seedRandom(3);
+        scenes[1].readFromFile(file);
         testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(scene->isLoaded());
-        if (!scene->eyePointSet) scene->eyePoint = Point3D(0, 2, 3);
+        ASSERT_TRUE(scenes[0].isLoaded() && scenes[1].isLoaded());
+        ASSERT_FALSE(scenes[0].getIntersector().isBuilt());
+        ASSERT_TRUE(scenes[1].getIntersector().isBuilt());
+        const Point3D eye = scenes[0].eyePointSet ? scenes[0].eyePoint : Point3D(0, 2, 3);
         for (bool area : {false, true}) {
-            scene->areaLightShadows = area;
             for (bool moved : {false, true}) {
                 std::vector<ColorRGB> colours[2];
                 std::uint64_t rays[2];
                 RandomState after[2];
                 for (int prepared = 0; prepared < 2; ++prepared) {
-                    // As a run does it: prepared first, then moved (and back).
-                    if (prepared) scene->prepareIntersection();
-                    if (moved) scene->setMotionBlurTime(0.3);
+                    TraceContext ctx(scenes[prepared]);
+                    ctx.areaLightShadows = area;
+                    ctx.eyePoint = eye;
+                    if (moved) ctx.setMotionBlurTime(0.3);
                     seedRandom(11);
-                    scene->resetRayCount();
                     Rng rng(17);
                     for (int i = 0; i < 400; ++i) {
                         // From the viewer's camera at what the example scenes hold.
-                        Ray r(scene->eyePoint);
-                        r.dir = Point3D(rng.uni(-1.5, 1.5), rng.uni(-0.6, 0.6), rng.uni(-1, 1)) -
-                                scene->eyePoint;
+                        Ray r(eye);
+                        r.dir =
+                            Point3D(rng.uni(-1.5, 1.5), rng.uni(-0.6, 0.6), rng.uni(-1, 1)) - eye;
                         r.dir.normalize();
                         r.numSamples = 4;
-                        colours[prepared].push_back(scene->shade(r));
+                        r.hitContext = ctx.hitContext();
+                        colours[prepared].push_back(scenes[prepared].shade(r, ctx));
                     }
-                    rays[prepared] = scene->getRayCount();
+                    rays[prepared] = ctx.getRayCount();
                     after[prepared] = getRandomState();
-                    if (moved) scene->restoreMotionBlur();
-                    scene->releaseIntersection();
                 }
                 EXPECT_EQ(rays[0], rays[1]);
                 EXPECT_GT(rays[0], 600u); // shadow feelers and secondary rays: objects were hit

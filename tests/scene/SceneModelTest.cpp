@@ -5,7 +5,9 @@
 
 #include "math/Random.h"
 #include "objects/Sphere.h"
+#include "objects/UnionObject.h"
 #include "scene/Scene.h"
+#include "scene/SceneReader.h"
 
 namespace {
 
@@ -14,7 +16,6 @@ void expectDefaults(const Scene& s) {
     EXPECT_TRUE(s.objects.empty());
     EXPECT_TRUE(s.lights.empty());
     EXPECT_TRUE(s.definitions.empty());
-    EXPECT_TRUE(s.pathSegments.empty());
     EXPECT_EQ(s.eyePoint, Point3D(0, 0, 1));
     EXPECT_EQ(s.viewPoint, Point3D(0, 0, 0));
     EXPECT_EQ(s.viewAngle, 45);
@@ -39,21 +40,11 @@ void expectDefaults(const Scene& s) {
     EXPECT_EQ(s.minReflectivity, 0.1);
     EXPECT_EQ(s.minTransparency, 0.1);
     EXPECT_EQ(s.maxRecursionDepth, 5);
-    EXPECT_TRUE(s.shadowsOn);
-    EXPECT_FALSE(s.areaLightShadows);
-    EXPECT_EQ(s.lightSize, 0.05);
+    EXPECT_EQ(s.meshEpsilon, 0.000001);
     EXPECT_FALSE(s.showExtents);
-    EXPECT_FALSE(s.recordNormals);
     EXPECT_FALSE(s.isMotionBlurOn());
     EXPECT_EQ(s.getShutterTime(), 1.0);
     EXPECT_EQ(s.getMotionBlurSamples(), 8);
-    EXPECT_EQ(s.mbRotateAngle, 0);
-    EXPECT_EQ(s.mbRotateAxis, Vector3D(0, 1, 0));
-    EXPECT_EQ(s.mbTranslate, Vector3D(0, 0, 0));
-    EXPECT_EQ(s.mbScale, Vector3D(1, 1, 1));
-    EXPECT_EQ(s.getRayCount(), 0u);
-    EXPECT_EQ(s.currentMaterial.diffuse, ColorRGB(0.8, 0.8, 0.8));
-    EXPECT_FALSE(s.currentMaterial.motionBlurEnabled);
 }
 
 } // namespace
@@ -63,13 +54,12 @@ TEST(SceneModel, NewSceneHasTheDefaults) {
     expectDefaults(s);
 }
 
-TEST(SceneModel, SetDefaultsRestoresEverythingButTheRayRecordingSwitch) {
+TEST(SceneModel, SetDefaultsRestoresEverything) {
     Scene s;
     s.loaded = true;
     s.addObject(std::make_unique<Sphere>());
     s.addLight(Light());
     s.definitions.add("ball", "SPHERE ");
-    s.pathSegments.push_back(PathSegment());
     s.eyePoint = Point3D(5, 5, 5);
     s.eyePointSet = s.viewPointSet = s.viewAngleSet = s.upDirectionSet = true;
     s.viewAngle = 10;
@@ -79,24 +69,15 @@ TEST(SceneModel, SetDefaultsRestoresEverythingButTheRayRecordingSwitch) {
     s.fog = {1, 2, ColorRGB(1, 1, 1)};
     s.shadowFeelerEpsilon = 0.5;
     s.maxRecursionDepth = 1;
-    s.disableShadows();
-    s.enableAreaLight();
-    s.setLightSize(1);
+    s.meshEpsilon = 0.5;
     s.showExtents = true;
-    s.enableNormalRecording(0.5);
-    s.enableRayRecording(0.25);
     s.motionBlur = true;
     s.shutterTime = 3;
     s.motionBlurSamples = 20;
-    s.mbTranslate = Vector3D(1, 0, 0);
-    s.currentMaterial.diffuse = ColorRGB(1, 0, 0);
-    s.currentMaterial.motionBlurEnabled = true;
-    s.rayCount = 99;
 
     s.setDefaults();
 
     expectDefaults(s);
-    EXPECT_TRUE(s.recordRays); // the driver sets it before every run
 }
 
 TEST(SceneModel, SetDefaultsFillsFreshNoiseTablesFrom512Draws) {
@@ -116,19 +97,58 @@ TEST(SceneModel, SetDefaultsFillsFreshNoiseTablesFrom512Draws) {
 
 TEST(SceneModel, ClearMotionBlurResetsThePendingMotion) {
     Scene s;
-    s.mbRotateAngle = 30;
-    s.mbRotateAxis = Vector3D(1, 0, 0);
-    s.mbTranslate = Vector3D(1, 2, 3);
-    s.mbScale = Vector3D(2, 2, 2);
-    s.currentMaterial.motionBlurEnabled = true;
+    SceneReader r(s);
+    r.mbRotateAngle = 30;
+    r.mbRotateAxis = Vector3D(1, 0, 0);
+    r.mbTranslate = Vector3D(1, 2, 3);
+    r.mbScale = Vector3D(2, 2, 2);
+    r.currentMaterial.motionBlurEnabled = true;
     s.motionBlur = true;
-    s.clearMotionBlur();
-    EXPECT_EQ(s.mbRotateAngle, 0);
-    EXPECT_EQ(s.mbRotateAxis, Vector3D(0, 1, 0));
-    EXPECT_EQ(s.mbTranslate, Vector3D(0, 0, 0));
-    EXPECT_EQ(s.mbScale, Vector3D(1, 1, 1));
-    EXPECT_FALSE(s.currentMaterial.motionBlurEnabled);
+    r.clearMotionBlur();
+    EXPECT_EQ(r.mbRotateAngle, 0);
+    EXPECT_EQ(r.mbRotateAxis, Vector3D(0, 1, 0));
+    EXPECT_EQ(r.mbTranslate, Vector3D(0, 0, 0));
+    EXPECT_EQ(r.mbScale, Vector3D(1, 1, 1));
+    EXPECT_FALSE(r.currentMaterial.motionBlurEnabled);
     EXPECT_TRUE(s.isMotionBlurOn()); // the scene-wide switch is another matter
+}
+
+// Every moving primitive, CSG operands too, gets its slot as the scene takes it; a context
+// places them all at a moment and back at rest.
+TEST(SceneModel, MovingPrimitivesGetSlotsAndAContextPlacesThem) {
+    Scene s;
+    s.shutterTime = 2;
+    auto moving = [](double dx) {
+        auto p = std::make_unique<Sphere>();
+        p->material.motionBlurEnabled = true;
+        p->mbTranslate = Vector3D(dx, 0, 0);
+        return p;
+    };
+    s.addObject(std::make_unique<Sphere>());
+    auto u = std::make_unique<UnionObject>();
+    u->left = moving(1);
+    u->right = std::make_unique<Sphere>();
+    s.addObject(std::move(u));
+    s.addObject(moving(3));
+    ASSERT_EQ(s.getMovingPrimitives().size(), 2u);
+    EXPECT_EQ(s.getMovingPrimitives()[0]->motionSlot, 0);
+    EXPECT_EQ(s.getMovingPrimitives()[1]->motionSlot, 1);
+    EXPECT_EQ(static_cast<const Primitive&>(*s.objects[0]).motionSlot, -1);
+
+    TraceContext ctx(s);
+    EXPECT_FALSE(ctx.hitContext()->moved);
+    ctx.setMotionBlurTime(0.5);
+    const HitContext& h = *ctx.hitContext();
+    ASSERT_TRUE(h.moved);
+    ASSERT_EQ(h.placements.size(), 2u);
+    EXPECT_EQ(transformPoint(h.placements[0].transformation, Point3D(0, 0, 0)), Point3D(0.5, 0, 0));
+    EXPECT_EQ(transformPoint(h.placements[1].transformation, Point3D(0, 0, 0)), Point3D(1.5, 0, 0));
+    const std::uint64_t moment = h.moment;
+    ctx.setMotionBlurTime(-0.5);
+    EXPECT_NE(h.moment, moment) << "caches see every new moment";
+    ctx.restoreMotionBlur();
+    EXPECT_FALSE(h.moved);
+    EXPECT_EQ(s.getMovingPrimitives()[0]->transformation, AffineMatrix()) << "never moved itself";
 }
 
 TEST(DefinitionTable, NamesFoldOnlyLettersAndTheLatestPairWins) {

@@ -11,7 +11,6 @@
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
 #include "objects/IntersectionObject.h"
-#include "objects/MeshEpsilon.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
 #include "objects/UnionObject.h"
@@ -114,13 +113,11 @@ TEST_F(SceneReader, ObjectsAndTheirTransformations) {
             EXPECT_NEAR(p.y, c.origins[i].y, 1e-12) << i;
             EXPECT_NEAR(p.z, c.origins[i].z, 1e-12) << i;
             const Primitive& o = primitive(*l.scene, i);
-            // The inverse undoes the transformation, and the rest matrices equal them.
+            // The inverse undoes the transformation.
             const Point3D back = transformPoint(o.inverseTransformation, p);
             EXPECT_NEAR(back.x, 0, 1e-12);
             EXPECT_NEAR(back.y, 0, 1e-12);
             EXPECT_NEAR(back.z, 0, 1e-12);
-            EXPECT_EQ(o.restTransformation, o.transformation);
-            EXPECT_EQ(o.restInverse, o.inverseTransformation);
         }
     }
 }
@@ -362,11 +359,12 @@ TEST_F(SceneReader, SceneSettings) {
     }
 }
 
-TEST_F(SceneReader, MeshEpsilonIsTheGlobalSetting) {
-    const double before = meshEpsilon;
+TEST_F(SceneReader, MeshEpsilonIsASettingOfTheSceneRead) {
     auto l = load(dir, "MESHEPSILON 0.001");
-    EXPECT_EQ(meshEpsilon, 0.001);
-    meshEpsilon = before;
+    EXPECT_EQ(l.scene->meshEpsilon, 0.001);
+    // The next scene starts from the default, whatever the last one set.
+    auto m = load(dir, "SPHERE");
+    EXPECT_EQ(m.scene->meshEpsilon, 0.000001);
 }
 
 TEST_F(SceneReader, Lights) {
@@ -401,11 +399,10 @@ TEST_F(SceneReader, MotionBlurAppliesToTheNextObjectOnly) {
     EXPECT_EQ(still.mbRotateAxis, Vector3D(0, 1, 0));
     EXPECT_EQ(still.mbScale, Vector3D(1, 1, 1));
 
-    l.scene->setMotionBlurTime(0.5);
-    EXPECT_NE(primitive(*l.scene, 0).transformation, primitive(*l.scene, 0).restTransformation);
-    EXPECT_EQ(primitive(*l.scene, 1).transformation, primitive(*l.scene, 1).restTransformation);
-    l.scene->restoreMotionBlur();
-    EXPECT_EQ(primitive(*l.scene, 0).transformation, primitive(*l.scene, 0).restTransformation);
+    // Only the moving one has a place in the moments of a trace.
+    EXPECT_EQ(moving.motionSlot, 0);
+    EXPECT_EQ(still.motionSlot, -1);
+    ASSERT_EQ(l.scene->getMovingPrimitives().size(), 1u);
 }
 
 TEST_F(SceneReader, MotionBlurStatementsEdgeCases) {
@@ -679,5 +676,4 @@ TEST_F(SceneReader, ReadingStartsFromTheDefaults) {
     EXPECT_FALSE(s.eyePointSet);
     EXPECT_FALSE(s.isMotionBlurOn());
     EXPECT_FALSE(s.showExtents);
-    EXPECT_EQ(s.currentMaterial.diffuse, ColorRGB(0.8, 0.8, 0.8));
 }

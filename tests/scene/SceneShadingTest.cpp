@@ -30,8 +30,8 @@ std::unique_ptr<Shape> placed(const Vector3D& centre, const Vector3D& size, cons
     t.postMultiply(scalingMatrix(size.x, size.y, size.z));
     AffineMatrix inv = scalingMatrix(1 / size.x, 1 / size.y, 1 / size.z);
     inv.postMultiply(translationMatrix(-centre));
-    o->transformation = o->restTransformation = t;
-    o->inverseTransformation = o->restInverse = inv;
+    o->transformation = t;
+    o->inverseTransformation = inv;
     o->makeExtent();
     return o;
 }
@@ -63,6 +63,7 @@ Ray downOntoTop() {
 
 TEST(SceneShading, DiffuseAndSpecularByHand) {
     Scene scene;
+    TraceContext ctx(scene);
     Material m = blank();
     m.ambient = ColorRGB(0.2, 0.2, 0.2);
     m.diffuse = ColorRGB(0.5, 0.6, 0.7);
@@ -72,61 +73,64 @@ TEST(SceneShading, DiffuseAndSpecularByHand) {
     // Light 5 away along (0.6, 0, 0.8): lambda = 0.8. Halfway vector (0.6, 0, 1.8)/sqrt(3.6),
     // so sigma^2 = 1.8^2/3.6 = 0.9.
     scene.addLight(pointLight(Point3D(3, 0, 5), WHITE));
-    const ColorRGB c = scene.shade(downOntoTop());
+    const ColorRGB c = scene.shade(downOntoTop(), ctx);
     const double ambient = 0.1 * 0.2;
     expectColour(c, ColorRGB(ambient + 0.5 * 0.8 + 0.4 * 0.9, ambient + 0.6 * 0.8 + 0.4 * 0.9,
                              ambient + 0.7 * 0.8 + 0.4 * 0.9));
-    EXPECT_EQ(scene.getRayCount(), 2u) << "the ray and one shadow feeler";
+    EXPECT_EQ(ctx.getRayCount(), 2u) << "the ray and one shadow feeler";
 
     // Coloured light multiplies both terms; emission adds.
     scene.lights[0].colour = ColorRGB(1, 0.5, 0);
     scene.objects[0]->material.emissive = ColorRGB(0.01, 0.02, 0.03);
-    expectColour(scene.shade(downOntoTop()),
+    expectColour(scene.shade(downOntoTop(), ctx),
                  ColorRGB(0.01 + ambient + 0.4 + 0.36, 0.02 + ambient + (0.48 + 0.36) * 0.5,
                           0.03 + ambient));
 }
 
 TEST(SceneShading, BackFacesAndLightBehindTheSurface) {
     Scene scene;
+    TraceContext ctx(scene);
     Material m = blank();
     m.diffuse = WHITE;
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
     scene.addLight(pointLight(Point3D(0, 0, -5), WHITE)); // below the lit point
-    scene.disableShadows();
-    expectColour(scene.shade(downOntoTop()), BLACK);
+    ctx.disableShadows();
+    expectColour(scene.shade(downOntoTop(), ctx), BLACK);
     scene.objects[0]->material.lightBackFaces = true; // |lambda| = 1
-    expectColour(scene.shade(downOntoTop()), WHITE);
+    expectColour(scene.shade(downOntoTop(), ctx), WHITE);
 }
 
 TEST(SceneShading, WithoutObjectsTheBackgroundAndOneRay) {
     Scene scene;
+    TraceContext ctx(scene);
     scene.background = ColorRGB(0.1, 0.2, 0.3);
     scene.addLight(pointLight(Point3D(0, 5, 0), WHITE));
-    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(0.1, 0.2, 0.3));
-    EXPECT_EQ(scene.getRayCount(), 1u);
+    EXPECT_EQ(scene.shade(downOntoTop(), ctx), ColorRGB(0.1, 0.2, 0.3));
+    EXPECT_EQ(ctx.getRayCount(), 1u);
     Ray reflected = downOntoTop();
     reflected.isReflected = true;
-    EXPECT_EQ(scene.shade(reflected), BLACK);
-    EXPECT_EQ(scene.getRayCount(), 2u);
+    EXPECT_EQ(scene.shade(reflected, ctx), BLACK);
+    EXPECT_EQ(ctx.getRayCount(), 2u);
     // A long render passes 2^32 rays.
-    scene.rayCount = 0xffffffffu;
-    scene.shade(reflected);
-    EXPECT_EQ(scene.getRayCount(), 0x100000000u);
+    ctx.rayCount = 0xffffffffu;
+    scene.shade(reflected, ctx);
+    EXPECT_EQ(ctx.getRayCount(), 0x100000000u);
 }
 
 TEST(SceneShading, MirrorFacingEmptySpaceIsBlack) {
     Scene scene;
+    TraceContext ctx(scene);
     Material mirror = blank();
     mirror.reflectivity = 1;
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, mirror));
-    EXPECT_EQ(scene.shade(downOntoTop()), BLACK);
-    EXPECT_EQ(scene.getRayCount(), 2u);
+    EXPECT_EQ(scene.shade(downOntoTop(), ctx), BLACK);
+    EXPECT_EQ(ctx.getRayCount(), 2u);
     // Below the minimum reflectivity nothing is reflected: the surface shows its own colour.
     scene.objects[0]->material.reflectivity = 0.05;
     scene.objects[0]->material.emissive = ColorRGB(0.5, 0, 0);
-    scene.resetRayCount();
-    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(0.5, 0, 0));
-    EXPECT_EQ(scene.getRayCount(), 1u);
+    ctx.resetRayCount();
+    EXPECT_EQ(scene.shade(downOntoTop(), ctx), ColorRGB(0.5, 0, 0));
+    EXPECT_EQ(ctx.getRayCount(), 1u);
 }
 
 TEST(SceneShading, ShadowVisibilityThroughBlockers) {
@@ -137,6 +141,7 @@ TEST(SceneShading, ShadowVisibilityThroughBlockers) {
     } cases[] = {{{}, 1}, {{0}, 0}, {{0.5}, 0.5}, {{0.5, 0.5}, 0.25}, {{0.5, 0}, 0}};
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         double z = 3;
         for (double t : c.transparencies) {
             Material m = blank();
@@ -145,11 +150,11 @@ TEST(SceneShading, ShadowVisibilityThroughBlockers) {
             z += 3;
         }
         Ray feeler(Point3D(0, 0, 0), Vector3D(0, 0, 10));
-        EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler), c.visibility);
-        EXPECT_EQ(scene.getRayCount(), 1u);
-        scene.disableShadows();
-        EXPECT_EQ(scene.shadowVisibility(feeler), 1.0);
-        EXPECT_EQ(scene.getRayCount(), 1u) << "no feeler is counted with shadows off";
+        EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler, ctx), c.visibility);
+        EXPECT_EQ(ctx.getRayCount(), 1u);
+        ctx.disableShadows();
+        EXPECT_EQ(scene.shadowVisibility(feeler, ctx), 1.0);
+        EXPECT_EQ(ctx.getRayCount(), 1u) << "no feeler is counted with shadows off";
     }
 }
 
@@ -180,27 +185,29 @@ TEST(SceneShading, OnlyBlockersBetweenThePointAndTheLightCount) {
     };
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.adaptedShadows = c.adapted;
-        scene.areaLightShadows = c.area;
-        scene.setLightSize(0.05);
+        ctx.areaLightShadows = c.area;
+        ctx.setLightSize(0.05);
         scene.addObject(sphere(Vector3D(0, 0, c.blockerZ), c.blockerRadius, blank()));
         Ray feeler(Point3D(0, 0, 0), Vector3D(0, 0, c.lightZ));
         feeler.numSamples = 5;
-        EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler), c.visibility) << c.what;
-        EXPECT_EQ(scene.getRayCount(), c.area ? 5u : 1u) << c.what;
+        EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler, ctx), c.visibility) << c.what;
+        EXPECT_EQ(ctx.getRayCount(), c.area ? 5u : 1u) << c.what;
     }
 }
 
 TEST(SceneShading, AreaLightBundleAveragesItsRays) {
     // A blocker that covers the central ray only: one of five rays is blocked.
     Scene scene;
-    scene.areaLightShadows = true;
-    scene.setLightSize(2); // bundle circle of radius 1 at unit distance
+    TraceContext ctx(scene);
+    ctx.areaLightShadows = true;
+    ctx.setLightSize(2); // bundle circle of radius 1 at unit distance
     scene.addObject(sphere(Vector3D(0, 0, 5), 0.1, blank()));
     Ray feeler(Point3D(0, 0, 0), Vector3D(0, 0, 10));
     feeler.numSamples = 5;
-    EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler), 0.8);
-    EXPECT_EQ(scene.getRayCount(), 5u);
+    EXPECT_DOUBLE_EQ(scene.shadowVisibility(feeler, ctx), 0.8);
+    EXPECT_EQ(ctx.getRayCount(), 5u);
 }
 
 TEST(SceneShading, SpotCone) {
@@ -218,6 +225,7 @@ TEST(SceneShading, SpotCone) {
     };
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         Material m = blank();
         m.diffuse = WHITE;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
@@ -228,11 +236,11 @@ TEST(SceneShading, SpotCone) {
         spot.spotCutoff = c.cutoff;
         spot.spotExponent = c.exponent;
         scene.addLight(spot);
-        const ColorRGB col = scene.shade(downOntoTop());
+        const ColorRGB col = scene.shade(downOntoTop(), ctx);
         // Diffuse: lambda = cos a; the spot factor cos^exponent a.
         const double expected = c.lit ? std::cos(a) * std::pow(std::cos(a), c.exponent) : 0;
         EXPECT_NEAR(col.r, expected, 1e-12) << c.what;
-        EXPECT_EQ(scene.getRayCount(), c.lit ? 2u : 1u) << c.what << ": feelers only when lit";
+        EXPECT_EQ(ctx.getRayCount(), c.lit ? 2u : 1u) << c.what << ": feelers only when lit";
     }
 }
 
@@ -240,6 +248,7 @@ TEST(SceneShading, SpotAimedStraightAtThePointLightsIt) {
     // Along the diagonal the two unit vectors' product rounds to just above 1, whose arc
     // cosine does not exist; the point is on the axis, so it is lit.
     Scene scene;
+    TraceContext ctx(scene);
     Material m = blank();
     m.diffuse = WHITE;
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
@@ -252,12 +261,13 @@ TEST(SceneShading, SpotAimedStraightAtThePointLightsIt) {
     ln.normalize();
     d.normalize();
     ASSERT_GT(d.dot(ln), 1.0) << "the case this test is about";
-    EXPECT_NEAR(scene.shade(downOntoTop()).r, 1 / std::sqrt(3.0), 1e-12);
+    EXPECT_NEAR(scene.shade(downOntoTop(), ctx).r, 1 / std::sqrt(3.0), 1e-12);
 }
 
 TEST(SceneShading, PointBehindAWideSpotIsUnlit) {
     // Cutoff 150 degrees: the cone reaches behind the spot, where the cosine is negative.
     Scene scene;
+    TraceContext ctx(scene);
     Material m = blank();
     m.diffuse = WHITE;
     m.lightBackFaces = true;
@@ -268,10 +278,10 @@ TEST(SceneShading, PointBehindAWideSpotIsUnlit) {
     spot.spotCutoff = 150;
     spot.spotExponent = 0.5;
     scene.addLight(spot);
-    const ColorRGB c = scene.shade(downOntoTop());
+    const ColorRGB c = scene.shade(downOntoTop(), ctx);
     EXPECT_EQ(c, BLACK);
     EXPECT_FALSE(std::isnan(c.r));
-    EXPECT_EQ(scene.getRayCount(), 1u) << "no feeler for a point behind the spot";
+    EXPECT_EQ(ctx.getRayCount(), 1u) << "no feeler for a point behind the spot";
 }
 
 TEST(SceneShading, TransparencyScalesTheLocalTerms) {
@@ -289,6 +299,7 @@ TEST(SceneShading, TransparencyScalesTheLocalTerms) {
     };
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.maxRecursionDepth = 1; // the local terms only
         Material m = blank();
         m.ambient = ColorRGB(0.5, 0.5, 0.5);
@@ -300,16 +311,16 @@ TEST(SceneShading, TransparencyScalesTheLocalTerms) {
         m.retainSpecularReflection = c.retainSpecular;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
         scene.addLight(pointLight(Point3D(0, 0, 4), WHITE));
-        scene.disableShadows();
-        expectColour(scene.shade(downOntoTop()), c.expected);
+        ctx.disableShadows();
+        expectColour(scene.shade(downOntoTop(), ctx), c.expected);
     }
 }
 
 namespace {
 // Records every ray of the tree below a primary ray.
-void recordEverything(Scene& scene) {
-    scene.enableRayRecording(1.0);
-    scene.getPathSegments().clear();
+void recordEverything(TraceContext& ctx) {
+    ctx.enableRayRecording(1.0);
+    ctx.getPathSegments().clear();
 }
 
 Vector3D direction(const PathSegment& s) {
@@ -320,43 +331,45 @@ Vector3D direction(const PathSegment& s) {
 TEST(SceneShading, EqualSpeedsOfLightPassStraightThrough) {
     for (double speed : {1.0, 0.5}) {
         Scene scene;
+        TraceContext ctx(scene);
         Material glass = blank();
         glass.transparency = 1;
         glass.speedOfLight = speed;
         glass.priority = 1; // above the air's 0, so its speed counts
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, glass));
-        recordEverything(scene);
+        recordEverything(ctx);
         const Ray off(Point3D(0.5, 0, 5), Vector3D(0, 0, -1)); // off the centre
-        scene.shade(off);
+        scene.shade(off, ctx);
         // Inside the sphere, then out of it into empty space.
-        ASSERT_EQ(scene.pathSegments.size(), 2u) << speed;
-        const Vector3D inside = direction(scene.pathSegments[0]);
-        const Vector3D out = direction(scene.pathSegments[1]);
+        ASSERT_EQ(ctx.pathSegments.size(), 2u) << speed;
+        const Vector3D inside = direction(ctx.pathSegments[0]);
+        const Vector3D out = direction(ctx.pathSegments[1]);
         if (speed == 1.0) {
             EXPECT_NEAR(inside.x, 0, 1e-12);
-            EXPECT_NEAR(scene.pathSegments[0].to.z, -std::sqrt(0.75), 1e-5);
+            EXPECT_NEAR(ctx.pathSegments[0].to.z, -std::sqrt(0.75), 1e-5);
             EXPECT_NEAR(out.x, 0, 1e-12);
             EXPECT_NEAR(out.z, -1, 1e-12);
         } else {
             EXPECT_LT(inside.x, -0.1) << "a slower medium bends the ray towards the normal";
         }
-        EXPECT_EQ(scene.getRayCount(), 3u);
+        EXPECT_EQ(ctx.getRayCount(), 3u);
     }
 }
 
 TEST(SceneShading, RefractionFollowsSnellsLaw) {
     // Entering a medium of speed 0.5 at 30 degrees: sin r = 0.5 * sin 30 = 0.25.
     Scene scene;
+    TraceContext ctx(scene);
     Material glass = blank();
     glass.transparency = 1;
     glass.speedOfLight = 0.5;
     glass.priority = 1;
     scene.addObject(placed<Cube>(Vector3D(0, 0, -1), Vector3D(10, 10, 1), glass));
-    recordEverything(scene);
+    recordEverything(ctx);
     const double s30 = 0.5, c30 = std::sqrt(0.75);
-    scene.shade(Ray(Point3D(-s30, 0, c30), Vector3D(s30, 0, -c30)));
-    ASSERT_GE(scene.pathSegments.size(), 1u);
-    Vector3D d = direction(scene.pathSegments[0]);
+    scene.shade(Ray(Point3D(-s30, 0, c30), Vector3D(s30, 0, -c30)), ctx);
+    ASSERT_GE(ctx.pathSegments.size(), 1u);
+    Vector3D d = direction(ctx.pathSegments[0]);
     d.normalize();
     EXPECT_NEAR(d.x, 0.25, 1e-9);
     EXPECT_NEAR(d.z, -std::sqrt(1 - 0.0625), 1e-9);
@@ -367,6 +380,7 @@ TEST(SceneShading, TotalInternalReflectionAndDisabledRefraction) {
     // disabled, when the ray goes straight on.
     for (bool disabled : {false, true}) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.background = ColorRGB(0, 1, 0);
         Material glass = blank();
         glass.transparency = 1;
@@ -379,9 +393,9 @@ TEST(SceneShading, TotalInternalReflectionAndDisabledRefraction) {
         inside.numInside = 1;
         inside.isInside = true;
         scene.addObject(std::move(slab));
-        const ColorRGB c = scene.shade(inside);
+        const ColorRGB c = scene.shade(inside, ctx);
         EXPECT_EQ(c, disabled ? ColorRGB(0, 1, 0) : BLACK) << disabled;
-        EXPECT_EQ(scene.getRayCount(), disabled ? 2u : 1u);
+        EXPECT_EQ(ctx.getRayCount(), disabled ? 2u : 1u);
     }
 }
 
@@ -389,6 +403,7 @@ TEST(SceneShading, PrioritiesChooseTheMedium) {
     // A ray inside a fast medium of high priority enters a slow object of lower priority: the
     // medium stays the fast one, so the ray is not bent.
     Scene scene;
+    TraceContext ctx(scene);
     Material outer = blank();
     outer.speedOfLight = 2;
     outer.priority = 5;
@@ -402,10 +417,10 @@ TEST(SceneShading, PrioritiesChooseTheMedium) {
     r.numInside = 1;
     r.isInside = true;
     scene.addObject(placed<Cube>(Vector3D(0, 0, -1), Vector3D(10, 10, 1), inner));
-    recordEverything(scene);
-    scene.shade(r);
-    ASSERT_GE(scene.pathSegments.size(), 1u);
-    Vector3D d = direction(scene.pathSegments[0]);
+    recordEverything(ctx);
+    scene.shade(r, ctx);
+    ASSERT_GE(ctx.pathSegments.size(), 1u);
+    Vector3D d = direction(ctx.pathSegments[0]);
     d.normalize();
     Vector3D in = r.dir;
     in.normalize();
@@ -418,6 +433,7 @@ TEST(SceneShading, FiftyFirstNestedObjectIsNotEntered) {
     // so the ray is taken as not entering it and goes on unbent.
     for (int outer : {0, 50}) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.maxRecursionDepth = 400;
         Material clear = blank();
         clear.transparency = 1;
@@ -426,30 +442,31 @@ TEST(SceneShading, FiftyFirstNestedObjectIsNotEntered) {
         slow.speedOfLight = 0.5;
         slow.priority = 1;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, slow));
-        recordEverything(scene);
-        scene.shade(Ray(Point3D(0.5, 0, 100), Vector3D(0, 0, -1)));
+        recordEverything(ctx);
+        scene.shade(Ray(Point3D(0.5, 0, 100), Vector3D(0, 0, -1)), ctx);
         bool bent = false;
-        for (const PathSegment& s : scene.pathSegments)
+        for (const PathSegment& s : ctx.pathSegments)
             if (std::fabs(direction(s).x) > 1e-9) bent = true;
         EXPECT_EQ(bent, outer == 0) << outer << " outer spheres";
         // In and out of every sphere, then away.
-        EXPECT_EQ(scene.getRayCount(), std::uint64_t(2 * (outer + 1) + 1));
+        EXPECT_EQ(ctx.getRayCount(), std::uint64_t(2 * (outer + 1) + 1));
     }
 }
 
 TEST(SceneShading, DepthOneTracesNothingSecondary) {
     Scene scene;
+    TraceContext ctx(scene);
     scene.maxRecursionDepth = 1;
     Material m = blank();
     m.reflectivity = 0.5;
     m.transparency = 0.5;
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
-    scene.shade(downOntoTop());
-    EXPECT_EQ(scene.getRayCount(), 1u);
+    scene.shade(downOntoTop(), ctx);
+    EXPECT_EQ(ctx.getRayCount(), 1u);
     scene.maxRecursionDepth = 2;
-    scene.resetRayCount();
-    scene.shade(downOntoTop());
-    EXPECT_EQ(scene.getRayCount(), 3u) << "one reflected and one transmitted ray";
+    ctx.resetRayCount();
+    scene.shade(downOntoTop(), ctx);
+    EXPECT_EQ(ctx.getRayCount(), 3u) << "one reflected and one transmitted ray";
 }
 
 TEST(SceneShading, ReplacingTextureIsShownUnlit) {
@@ -468,6 +485,7 @@ TEST(SceneShading, ReplacingTextureIsShownUnlit) {
     };
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.maxRecursionDepth = 1;
         Material m = blank();
         m.ambient = ColorRGB(0.5, 0.5, 0.5);
@@ -479,8 +497,8 @@ TEST(SceneShading, ReplacingTextureIsShownUnlit) {
         m.textureModulates = c.modulates;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
         scene.addLight(pointLight(Point3D(0, 0, 4), WHITE));
-        expectColour(scene.shade(downOntoTop()), c.expected);
-        EXPECT_EQ(scene.getRayCount(), c.rays) << "no feelers for an unlit surface";
+        expectColour(scene.shade(downOntoTop(), ctx), c.expected);
+        EXPECT_EQ(ctx.getRayCount(), c.rays) << "no feelers for an unlit surface";
     }
 }
 
@@ -492,13 +510,14 @@ TEST(SceneShading, LightAttenuation) {
                  {0.5, 0, 0, 4, 1}};
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.globalAmbient = BLACK;
         Material m = blank();
         m.diffuse = WHITE;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
         scene.addLight(pointLight(Point3D(0, 0, 1 + c.distance), WHITE));
         scene.lightAttenuation = {c.constant, c.linear, c.quadratic};
-        EXPECT_NEAR(scene.shade(downOntoTop()).r, c.factor, 1e-12)
+        EXPECT_NEAR(scene.shade(downOntoTop(), ctx).r, c.factor, 1e-12)
             << c.constant << " " << c.linear << " " << c.quadratic << " at " << c.distance;
     }
 }
@@ -514,53 +533,57 @@ TEST(SceneShading, AtmosphereAndFog) {
                  {0, 1, 0, 1, 2, 4, 1}};
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         Material m = blank();
         m.emissive = WHITE;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
-        scene.eyePoint = Point3D(0, 0, 3);
+        ctx.eyePoint = Point3D(0, 0, 3);
         scene.atmosphere = {c.dn, c.sn, c.df, c.sf, BLACK};
         scene.fog = {c.fs, c.fe, BLACK};
-        EXPECT_NEAR(scene.shade(downOntoTop()).r, c.expected, 1e-12)
+        EXPECT_NEAR(scene.shade(downOntoTop(), ctx).r, c.expected, 1e-12)
             << c.dn << " " << c.df << " fog " << c.fs << " " << c.fe;
     }
     // The blend goes towards the atmosphere's and the fog's colours.
     Scene scene;
+    TraceContext ctx(scene);
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, blank()));
-    scene.eyePoint = Point3D(0, 0, 3);
+    ctx.eyePoint = Point3D(0, 0, 3);
     scene.atmosphere = {1, 1, 3, 0, ColorRGB(0, 0, 1)};
     scene.fog = {0, 4, ColorRGB(1, 0, 0)};
-    expectColour(scene.shade(downOntoTop()), ColorRGB(0.5, 0, 0.25));
+    expectColour(scene.shade(downOntoTop(), ctx), ColorRGB(0.5, 0, 0.25));
 }
 
 TEST(SceneShading, NearestHitTiesGoToTheEarlierObject) {
     Scene scene;
+    TraceContext ctx(scene);
     Material a = blank(), b = blank();
     a.emissive = ColorRGB(1, 0, 0);
     b.emissive = ColorRGB(0, 1, 0);
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, a));
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, b));
-    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(1, 0, 0));
+    EXPECT_EQ(scene.shade(downOntoTop(), ctx), ColorRGB(1, 0, 0));
     Material c = blank();
     c.emissive = ColorRGB(0, 0, 1);
     scene.addObject(sphere(Vector3D(0, 0, 0.5), 1, c)); // nearer
-    EXPECT_EQ(scene.shade(downOntoTop()), ColorRGB(0, 0, 1));
+    EXPECT_EQ(scene.shade(downOntoTop(), ctx), ColorRGB(0, 0, 1));
 }
 
 TEST(SceneShading, GlossyReflectionAveragesABundle) {
     // Reflected bundle rays all miss: each counts, none adds colour.
     Scene scene;
+    TraceContext ctx(scene);
     Material m = blank();
     m.reflectivity = 1;
     m.glossStrength = 0.2;
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
     Ray r = downOntoTop();
     r.numSamples = 7;
-    scene.shade(r);
-    EXPECT_EQ(scene.getRayCount(), 1u + 7u);
+    scene.shade(r, ctx);
+    EXPECT_EQ(ctx.getRayCount(), 1u + 7u);
     r.numSamples = 1; // a bundle of one is a plain reflection
-    scene.resetRayCount();
-    scene.shade(r);
-    EXPECT_EQ(scene.getRayCount(), 2u);
+    ctx.resetRayCount();
+    scene.shade(r, ctx);
+    EXPECT_EQ(ctx.getRayCount(), 2u);
 }
 
 TEST(SceneShading, RandomDrawsOfRoughnessAndRecording) {
@@ -575,42 +598,45 @@ TEST(SceneShading, RandomDrawsOfRoughnessAndRecording) {
         {0, false, 0, 0}, {0.1, false, 0, 3}, {0, true, 0, 1}, {0, true, 1, 4}, {0.1, true, 1, 7}};
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         Material m = blank();
         m.surfaceRoughness = c.roughness;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
-        if (c.recordRays) scene.enableRayRecording(c.probability);
+        if (c.recordRays) ctx.enableRayRecording(c.probability);
         seedRandom(11);
         for (int i = 0; i < c.draws; ++i) randomUnit();
         const double expectedNext = randomUnit();
         seedRandom(11);
-        scene.shade(downOntoTop());
+        scene.shade(downOntoTop(), ctx);
         EXPECT_EQ(randomUnit(), expectedNext) << c.roughness << " " << c.recordRays;
     }
 }
 
 TEST(SceneShading, NormalRecording) {
     Scene scene;
+    TraceContext ctx(scene);
     scene.addObject(sphere(Vector3D(0, 0, 0), 1, blank()));
-    scene.enableNormalRecording(1.0);
-    scene.shade(downOntoTop());
-    ASSERT_EQ(scene.pathSegments.size(), 1u);
-    EXPECT_EQ(scene.pathSegments[0].from, Point3D(0, 0, 1));
-    EXPECT_EQ(scene.pathSegments[0].to, Point3D(0, 0, 2));
-    EXPECT_EQ(scene.pathSegments[0].colour, ColorRGB(0, 0, 1));
+    ctx.enableNormalRecording(1.0);
+    scene.shade(downOntoTop(), ctx);
+    ASSERT_EQ(ctx.pathSegments.size(), 1u);
+    EXPECT_EQ(ctx.pathSegments[0].from, Point3D(0, 0, 1));
+    EXPECT_EQ(ctx.pathSegments[0].to, Point3D(0, 0, 2));
+    EXPECT_EQ(ctx.pathSegments[0].colour, ColorRGB(0, 0, 1));
 }
 
 TEST(SceneShading, FacingMirrorsWithAHugeDepthLimit) {
     // Two mirrors facing each other: every reflection hits the other one. However deep the
     // scene asks for, the recursion stops at the safe depth instead of overflowing the stack.
     Scene scene;
+    TraceContext ctx(scene);
     scene.maxRecursionDepth = 100000;
     Material mirror = blank();
     mirror.reflectivity = 1;
     mirror.emissive = ColorRGB(0.001, 0, 0);
     scene.addObject(placed<Cube>(Vector3D(0, 0, 2), Vector3D(5, 5, 0.1), mirror));
     scene.addObject(placed<Cube>(Vector3D(0, 0, -2), Vector3D(5, 5, 0.1), mirror));
-    const ColorRGB c = scene.shade(Ray(Point3D(0, 0, 0), Vector3D(0, 0, 1)));
-    EXPECT_EQ(scene.getRayCount(), std::uint64_t(MAX_SAFE_RECURSION_DEPTH));
+    const ColorRGB c = scene.shade(Ray(Point3D(0, 0, 0), Vector3D(0, 0, 1)), ctx);
+    EXPECT_EQ(ctx.getRayCount(), std::uint64_t(MAX_SAFE_RECURSION_DEPTH));
     EXPECT_NEAR(c.r, 0.001 * MAX_SAFE_RECURSION_DEPTH, 1e-9);
 }
 
@@ -623,7 +649,8 @@ TEST(SceneShading, SpecularDoesNotDependOnTheSideOfTheLight) {
     } cases[] = {{100, false}, {100, true}, {0, false}};
     for (const Case& c : cases) {
         Scene scene;
-        scene.disableShadows(); // the sphere itself would hide a light below its horizon
+        TraceContext ctx(scene);
+        ctx.disableShadows(); // the sphere itself would hide a light below its horizon
         Material m = blank();
         m.diffuse = ColorRGB(1, 0, 0);
         m.specular = ColorRGB(0, 1, 0);
@@ -636,7 +663,7 @@ TEST(SceneShading, SpecularDoesNotDependOnTheSideOfTheLight) {
         Vector3D H = Vector3D(0, 0, 1) + Ld;
         H.normalize();
         const double lambda = c.backFaces ? std::fabs(Ld.z) : Ld.z > 0 ? Ld.z : 0;
-        const ColorRGB col = scene.shade(downOntoTop());
+        const ColorRGB col = scene.shade(downOntoTop(), ctx);
         EXPECT_NEAR(col.r, lambda, 1e-12) << c.lightDegrees << " " << c.backFaces;
         EXPECT_NEAR(col.g, H.z, 1e-12) << c.lightDegrees << " " << c.backFaces;
         EXPECT_GT(col.g, 0.5);
@@ -653,13 +680,14 @@ TEST(SceneShading, ShadowFeelerStartsInFrontOfTheSurface) {
     } cases[] = {{0.5, 1}, {0.000001, 0}};
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.shadowFeelerEpsilon = c.epsilon;
         Material m = blank();
         m.diffuse = WHITE;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
         scene.addObject(sphere(Vector3D(0, 0, 1.35), 0.1, blank()));
         scene.addLight(pointLight(Point3D(0, 0, 5), WHITE));
-        const ColorRGB col = scene.shade(Ray(Point3D(0, 0, 1.2), Vector3D(0, 0, -1)));
+        const ColorRGB col = scene.shade(Ray(Point3D(0, 0, 1.2), Vector3D(0, 0, -1)), ctx);
         EXPECT_NEAR(col.r, c.light, 1e-12) << c.epsilon;
     }
 }
@@ -672,7 +700,8 @@ TEST(SceneShading, FeelersTakeTheRaysBundleSize) {
     } cases[] = {{false, 6, 1 + 2}, {true, 6, 1 + 2 * 6}, {true, 1, 1 + 2}};
     for (const Case& c : cases) {
         Scene scene;
-        scene.areaLightShadows = c.area;
+        TraceContext ctx(scene);
+        ctx.areaLightShadows = c.area;
         Material m = blank();
         m.diffuse = WHITE;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
@@ -680,8 +709,8 @@ TEST(SceneShading, FeelersTakeTheRaysBundleSize) {
         scene.addLight(pointLight(Point3D(1, 0, 5), WHITE));
         Ray r = downOntoTop();
         r.numSamples = c.samples;
-        scene.shade(r);
-        EXPECT_EQ(scene.getRayCount(), c.rays) << c.area << " " << c.samples;
+        scene.shade(r, ctx);
+        EXPECT_EQ(ctx.getRayCount(), c.rays) << c.area << " " << c.samples;
     }
 }
 
@@ -698,6 +727,7 @@ TEST(SceneShading, TexturesTintAmbientAndDiffuseButNotSpecular) {
                  {true, true, {0, 0, 0.3}}};
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.maxRecursionDepth = 1;
         Material m = blank();
         m.ambient = WHITE;
@@ -715,7 +745,7 @@ TEST(SceneShading, TexturesTintAmbientAndDiffuseButNotSpecular) {
         }
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
         scene.addLight(pointLight(Point3D(0, 0, 4), WHITE));
-        expectColour(scene.shade(downOntoTop()), c.tint * 1.1 + ColorRGB(0.25, 0.25, 0.25));
+        expectColour(scene.shade(downOntoTop(), ctx), c.tint * 1.1 + ColorRGB(0.25, 0.25, 0.25));
     }
 }
 
@@ -737,6 +767,7 @@ TEST(SceneShading, BundlesAverageTheirRays) {
     };
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         scene.maxRecursionDepth = 2;
         Material m = blank();
         m.emissive = glow;
@@ -754,8 +785,8 @@ TEST(SceneShading, BundlesAverageTheirRays) {
         if (c.glossy) scene.addObject(sphere(Vector3D(0, 0, 0), 10, walls));
         Ray r = downOntoTop();
         r.numSamples = c.samples;
-        expectColour(scene.shade(r), c.expected);
-        EXPECT_EQ(scene.getRayCount(), c.rays) << c.glossy << " " << c.samples;
+        expectColour(scene.shade(r, ctx), c.expected);
+        EXPECT_EQ(ctx.getRayCount(), c.rays) << c.glossy << " " << c.samples;
     }
 }
 
@@ -770,6 +801,7 @@ TEST(SceneShading, SecondaryRaysStartOffTheSurface) {
     } cases[] = {{true, 0.5, {0.9, 0, 1.2}}, {false, 0.25, {0.6, 0, 0.55}}};
     for (const Case& c : cases) {
         Scene scene;
+        TraceContext ctx(scene);
         Material m = blank();
         if (c.mirror) {
             m.reflectivity = 1;
@@ -780,10 +812,10 @@ TEST(SceneShading, SecondaryRaysStartOffTheSurface) {
         }
         scene.maxRecursionDepth = 2;
         scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
-        recordEverything(scene);
-        scene.shade(Ray(Point3D(0.6, 0, 3), Vector3D(0, 0, -1)));
-        ASSERT_EQ(scene.pathSegments.size(), 1u) << c.mirror;
-        const Point3D from = scene.pathSegments[0].from;
+        recordEverything(ctx);
+        scene.shade(Ray(Point3D(0.6, 0, 3), Vector3D(0, 0, -1)), ctx);
+        ASSERT_EQ(ctx.pathSegments.size(), 1u) << c.mirror;
+        const Point3D from = ctx.pathSegments[0].from;
         EXPECT_NEAR(from.x, c.start.x, 1e-12) << c.mirror;
         EXPECT_NEAR(from.y, c.start.y, 1e-12) << c.mirror;
         EXPECT_NEAR(from.z, c.start.z, 1e-12) << c.mirror;
@@ -798,18 +830,19 @@ TEST(SceneShading, RayTreeSharesOneColourDrawnBlueGreenRed) {
     const double b = randomUnit() / 2 + 0.5, g = randomUnit() / 2 + 0.5, r = randomUnit() / 2 + 0.5;
     ASSERT_NE(b, r);
     Scene scene;
+    TraceContext ctx(scene);
     scene.maxRecursionDepth = 3;
     Material mirror = blank();
     mirror.reflectivity = 1;
     scene.addObject(placed<Cube>(Vector3D(0, 0, 2), Vector3D(5, 5, 0.1), mirror));
     scene.addObject(placed<Cube>(Vector3D(0, 0, -2), Vector3D(5, 5, 0.1), mirror));
-    recordEverything(scene);
+    recordEverything(ctx);
     seedRandom(31);
-    scene.shade(Ray(Point3D(0, 0, 0), Vector3D(0, 0, 1)));
-    ASSERT_EQ(scene.pathSegments.size(), 2u) << "the primary ray itself is not recorded";
-    for (const PathSegment& s : scene.pathSegments) EXPECT_EQ(s.colour, ColorRGB(r, g, b));
-    EXPECT_NEAR(scene.pathSegments[0].to.z, -1.9, 1e-9);
-    EXPECT_NEAR(scene.pathSegments[1].to.z, 1.9, 1e-9);
+    scene.shade(Ray(Point3D(0, 0, 0), Vector3D(0, 0, 1)), ctx);
+    ASSERT_EQ(ctx.pathSegments.size(), 2u) << "the primary ray itself is not recorded";
+    for (const PathSegment& s : ctx.pathSegments) EXPECT_EQ(s.colour, ColorRGB(r, g, b));
+    EXPECT_NEAR(ctx.pathSegments[0].to.z, -1.9, 1e-9);
+    EXPECT_NEAR(ctx.pathSegments[1].to.z, 1.9, 1e-9);
 }
 
 TEST(SceneShading, LeavingAMediumFindsTheSpeedOfWhatRemains) {
@@ -839,16 +872,17 @@ TEST(SceneShading, LeavingAMediumFindsTheSpeedOfWhatRemains) {
         {"not entered, so the medium stays", {waterBall.get()}, 1},
     };
     Scene scene;
+    TraceContext ctx(scene);
     scene.addObject(std::move(slab));
     const double i = 20 * 3.141592653589793 / 180;
     for (const Case& c : cases) {
         Ray r(Point3D(0, 0, 0), Vector3D(std::sin(i), 0, std::cos(i)));
         for (const GeometricObject* o : c.inside) r.inside[r.numInside++] = o;
         r.isInside = true;
-        recordEverything(scene);
-        scene.shade(r);
-        ASSERT_EQ(scene.pathSegments.size(), 1u) << c.what;
-        Vector3D d = direction(scene.pathSegments[0]);
+        recordEverything(ctx);
+        scene.shade(r, ctx);
+        ASSERT_EQ(ctx.pathSegments.size(), 1u) << c.what;
+        Vector3D d = direction(ctx.pathSegments[0]);
         d.normalize();
         EXPECT_NEAR(d.x, c.eta * std::sin(i), 1e-12) << c.what;
         EXPECT_GT(d.z, 0) << c.what;

@@ -1,4 +1,4 @@
-// Tokens, line counting, keyword classification, identifiers and number reading of the scene.
+// The reader's tokens, line counting, keyword classification, identifiers and number reading.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene/Scene.h"
+#include "scene/SceneReader.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::ostream& operator<<(std::ostream& os, const Tok& t) {
 }
 
 // Every token up to and including the end marker, each with the line reported for it.
-std::vector<Tok> tokensOf(Scene& scene, const std::string& text) {
+std::vector<Tok> tokensOf(SceneReader& scene, const std::string& text) {
     scene.setInput(text);
     std::vector<Tok> out;
     for (int guard = 0; guard < 1000; ++guard) {
@@ -110,7 +111,8 @@ TEST(SceneTokens, CutsTheInputIntoTokensWithTheirLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene scene;
+        Scene model;
+        SceneReader scene(model);
         EXPECT_EQ(tokensOf(scene, c.input), c.tokens);
         EXPECT_EQ(scene.lineCounter, c.lineCounter);
         // After the end marker only empty strings follow.
@@ -120,13 +122,15 @@ TEST(SceneTokens, CutsTheInputIntoTokensWithTheirLines) {
 }
 
 TEST(SceneTokens, WithoutInputThereAreNoTokens) {
-    Scene scene;
+    Scene model;
+    SceneReader scene(model);
     scene.input.clear();
     EXPECT_EQ(scene.readToken(), "");
 }
 
 TEST(SceneTokens, SetInputStartsAfreshAtLineOne) {
-    Scene scene;
+    Scene model;
+    SceneReader scene(model);
     scene.setInput("a\n\nb\n");
     while (scene.readToken() != "") {
     }
@@ -141,7 +145,8 @@ TEST(SceneTokens, SetInputStartsAfreshAtLineOne) {
 // A definition body placed in front of the rest: tokens continue through it and the line
 // counters run on.
 TEST(SceneTokens, PrependedTextIsReadBeforeTheRest) {
-    Scene scene;
+    Scene model;
+    SceneReader scene(model);
     scene.setInput("USE a\nCUBE");
     EXPECT_EQ(scene.readToken(), "USE");
     EXPECT_EQ(scene.readToken(), "a");
@@ -155,7 +160,8 @@ TEST(SceneTokens, PrependedTextIsReadBeforeTheRest) {
 
 // Line feeds and comments beyond the largest count leave it there instead of overflowing.
 TEST(SceneTokens, LineCountStopsAtTheLargestInt) {
-    Scene scene;
+    Scene model;
+    SceneReader scene(model);
     scene.setInput("a\n!c\nb\n\nd");
     scene.lineCounter = INT_MAX - 1;
     EXPECT_EQ(scene.readToken(), "a");
@@ -197,7 +203,7 @@ TEST(SceneTokens, ClassifiesKeywordsCaseInsensitively) {
         {std::string(40, 'A'), TokenKind::Identifier},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Scene::classifyToken(c.token), c.kind) << "[" << c.token << "]";
+        EXPECT_EQ(SceneReader::classifyToken(c.token), c.kind) << "[" << c.token << "]";
 }
 
 // The kinds are numbered in the keyword table's order; 0 is the identifier, 91 unused.
@@ -221,12 +227,12 @@ TEST(SceneTokens, KeywordKindsFollowTheTableOrder) {
     int number = 0;
     while (words >> word) {
         ++number;
-        EXPECT_EQ(static_cast<int>(Scene::classifyToken(word)), number) << word;
+        EXPECT_EQ(static_cast<int>(SceneReader::classifyToken(word)), number) << word;
     }
     EXPECT_EQ(number, 89);
-    EXPECT_EQ(static_cast<int>(Scene::classifyToken(" ")), 90);
+    EXPECT_EQ(static_cast<int>(SceneReader::classifyToken(" ")), 90);
     EXPECT_EQ(static_cast<int>(TokenKind::Unused), 91);
-    EXPECT_EQ(static_cast<int>(Scene::classifyToken("#")), 92);
+    EXPECT_EQ(static_cast<int>(SceneReader::classifyToken("#")), 92);
 }
 
 TEST(SceneTokens, Identifiers) {
@@ -241,7 +247,7 @@ TEST(SceneTokens, Identifiers) {
         {"a\"", false},       {"\xc3\xa9", false}, {"a\xc3\xa9", false}, {"{", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Scene::isIdentifier(c.token), c.identifier) << "[" << c.token << "]";
+        EXPECT_EQ(SceneReader::isIdentifier(c.token), c.identifier) << "[" << c.token << "]";
 }
 
 TEST(SceneTokens, GetDoubleReadsWholeTokensAsNumbers) {
@@ -254,12 +260,14 @@ TEST(SceneTokens, GetDoubleReadsWholeTokensAsNumbers) {
         {"0", 0},     {"-0.5E-1", -0.05}, {"1e308", 1e308}, {"00012", 12}, {"3E+2", 300},
     };
     for (const Case& c : cases) {
-        Scene scene;
+        Scene model;
+        SceneReader scene(model);
         scene.setInput(std::string("  ") + c.token + "\n");
         EXPECT_EQ(scene.getDouble(), c.value) << c.token;
     }
     // Numbers are tokens like any other: two on a line, then one after a brace.
-    Scene scene;
+    Scene model;
+    SceneReader scene(model);
     scene.setInput("1 2{3}");
     EXPECT_EQ(scene.getDouble(), 1);
     EXPECT_EQ(scene.getDouble(), 2);
@@ -289,7 +297,8 @@ TEST(SceneTokensDeathTest, MalformedNumbersEndTheProgramWithStatusOne) {
         EXPECT_EXIT(
             {
                 dup2(2, 1);
-                Scene scene;
+                Scene model;
+                SceneReader scene(model);
                 scene.setInput(c.input);
                 for (int i = 0; i < c.skipTokens; ++i) scene.readToken();
                 scene.getDouble();

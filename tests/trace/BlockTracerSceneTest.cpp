@@ -5,13 +5,12 @@
 #include <new>
 #include <thread>
 
-#include "trace/BlockTracer.h"
-#include "trace/Camera.h"
-#include "trace/TraceCanvas.h"
-#include "trace/ViewerCamera.h"
 #include "math/Random.h"
 #include "objects/Sphere.h"
 #include "scene/Scene.h"
+#include "trace/BlockTracer.h"
+#include "trace/Camera.h"
+#include "trace/TraceCanvas.h"
 
 namespace {
 
@@ -48,75 +47,70 @@ TEST(BlockTracerScene, RayCountsWithShadows) {
     for (const Case& c : cases) {
         Scene scene;
         enclose(scene, c.lights);
-        const Camera cam = viewerCamera();
+        const Camera cam = startCamera(320, 240);
         std::array<Ray, 9> rays;
         TraceCanvas canvas(320, 240);
         TraceOptions o;
         o.shadowMode = c.shadowMode;
         o.antiAliasingMode = c.aaMode;
         o.bundleSize = c.bundle;
-        BlockTracer(scene, cam, rays).run(320, 240, o, canvas);
-        EXPECT_EQ(scene.getRayCount(), c.rays)
+        BlockTracer tracer(scene, cam, rays);
+        tracer.run(320, 240, o, canvas);
+        EXPECT_EQ(tracer.getRayCount(), c.rays)
             << "shadows " << c.shadowMode << " aa " << c.aaMode << " lights " << c.lights;
     }
 }
 
 TEST(BlockTracerScene, WorkersGiveTheSamePictureAndCount) {
-    // Jittered rays, soft shadows and glossy reflection all draw random numbers.
-    auto build = [](Scene& scene) {
-        Material shiny;
-        shiny.reflectivity = 0.5;
-        shiny.glossStrength = 0.3;
-        for (int i = -1; i <= 1; ++i) {
-            auto ball = std::make_unique<Sphere>();
-            ball->material = shiny;
-            ball->transformation = translationMatrix(Vector3D(i * 1.2, 0, 0));
-            ball->inverseTransformation = translationMatrix(Vector3D(-i * 1.2, 0, 0));
-            scene.addObject(std::move(ball));
+    // Jittered rays, soft shadows, glossy reflection and motion blur all draw random numbers;
+    // one ball moves.
+    Scene scene;
+    Material shiny;
+    shiny.reflectivity = 0.5;
+    shiny.glossStrength = 0.3;
+    for (int i = -1; i <= 1; ++i) {
+        auto ball = std::make_unique<Sphere>();
+        ball->material = shiny;
+        ball->transformation = translationMatrix(Vector3D(i * 1.2, 0, 0));
+        ball->inverseTransformation = translationMatrix(Vector3D(-i * 1.2, 0, 0));
+        if (i == 1) {
+            ball->material.motionBlurEnabled = true;
+            ball->mbTranslate = Vector3D(0, 0.8, 0);
         }
-        scene.addLight(whiteLight(Point3D(2, 5, 3)));
-    };
+        scene.addObject(std::move(ball));
+    }
+    scene.addLight(whiteLight(Point3D(2, 5, 3)));
+    scene.motionBlur = true;
+    scene.motionBlurSamples = 3;
+    scene.prepareSearch();
     TraceOptions o;
     o.blockSize = 4;
     o.antiAliasingMode = 1;
     o.jitterSamples = true;
     o.shadowMode = 2;
     o.bundleSize = 4;
-    const Camera cam = viewerCamera();
+    const Camera cam = startCamera(320, 240);
 
-    std::vector<RGBA> first;
-    std::uint64_t firstCount = 0;
-    for (int workers : {1, 2, 7}) {
-        std::vector<std::unique_ptr<Scene>> scenes;
-        ParallelPlan plan;
-        plan.seed = 42;
-        for (int i = 0; i < workers; ++i) {
-            scenes.push_back(std::make_unique<Scene>());
-            build(*scenes.back());
-            plan.scenes.push_back(scenes.back().get());
-        }
-        std::array<Ray, 9> rays;
+    auto render = [&](int threads, std::uint32_t seed, std::uint64_t& rays) {
+        std::array<Ray, 9> sample;
         TraceCanvas canvas(320, 240);
-        BlockTracer(*scenes[0], cam, rays).run(320, 240, o, canvas, &plan);
+        BlockTracer tracer(scene, cam, sample);
+        const ParallelPlan plan{threads, seed};
+        tracer.run(320, 240, o, canvas, &plan);
+        rays = tracer.getRayCount();
         const RGBA* p = canvas.getImage().getPixels();
-        std::vector<RGBA> picture(p, p + 320 * 240);
-        if (first.empty()) {
-            first = picture;
-            firstCount = scenes[0]->getRayCount();
-            continue;
-        }
-        EXPECT_TRUE(picture == first) << workers << " workers";
-        EXPECT_EQ(scenes[0]->getRayCount(), firstCount) << workers << " workers";
+        return std::vector<RGBA>(p, p + 320 * 240);
+    };
+    std::uint64_t firstCount = 0;
+    const std::vector<RGBA> first = render(1, 42, firstCount);
+    for (int threads : {2, 7, 15}) {
+        std::uint64_t count = 0;
+        EXPECT_TRUE(render(threads, 42, count) == first) << threads << " threads";
+        EXPECT_EQ(count, firstCount) << threads << " threads";
     }
     // The sequences matter: another seed gives another picture.
-    Scene other;
-    build(other);
-    ParallelPlan plan{{&other}, 43};
-    std::array<Ray, 9> rays;
-    TraceCanvas canvas(320, 240);
-    BlockTracer(other, cam, rays).run(320, 240, o, canvas, &plan);
-    const RGBA* p = canvas.getImage().getPixels();
-    EXPECT_FALSE(std::vector<RGBA>(p, p + 320 * 240) == first);
+    std::uint64_t count = 0;
+    EXPECT_FALSE(render(3, 43, count) == first);
 }
 
 namespace {
@@ -134,20 +128,16 @@ public:
 TEST(BlockTracerScene, AWorkersFailureReachesTheCaller) {
     // Neither a hang waiting for the failed block nor the end of the program: the run ends and
     // hands the failure on, whichever block and worker it came from.
+    Scene scene;
+    scene.addObject(std::make_unique<FailsInWorkers>());
     for (int workers : {1, 2, 5}) {
-        std::vector<std::unique_ptr<Scene>> scenes;
-        ParallelPlan plan;
-        for (int i = 0; i < workers; ++i) {
-            scenes.push_back(std::make_unique<Scene>());
-            scenes.back()->addObject(std::make_unique<FailsInWorkers>());
-            plan.scenes.push_back(scenes.back().get());
-        }
-        const Camera cam = viewerCamera();
+        const ParallelPlan plan{workers, 0};
+        const Camera cam = startCamera(320, 240);
         std::array<Ray, 9> rays;
         TraceCanvas canvas(64, 48);
         TraceOptions o;
         o.blockSize = 2;
-        BlockTracer tracer(*scenes[0], cam, rays);
+        BlockTracer tracer(scene, cam, rays);
         EXPECT_THROW(tracer.run(64, 48, o, canvas, &plan), std::bad_alloc) << workers;
     }
 }

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "math/Random.h"
+#include "objects/Sphere.h"
+#include "scene/Scene.h"
 #include "trace/BlockTracer.h"
 #include "trace/Camera.h"
-#include "trace/ViewerCamera.h"
-#include "math/Random.h"
-#include "scene/Scene.h"
 
 namespace {
 
@@ -59,20 +59,20 @@ TEST(BlockTracer, RayCountsOfAnEmptyScenePerMode) {
     } cases[] = {{0, 1064}, {1, 5 * 1064}, {2, 9 * 1064}, {7, 1064}};
     for (const Case& c : cases) {
         Scene scene;
-        const Camera cam = viewerCamera(320, 240);
+        const Camera cam = startCamera(320, 240);
         std::array<Ray, 9> rays;
         BlockTracer tracer(scene, cam, rays);
         RecordingSink sink;
-        scene.rayCount = 99; // a run starts from zero
+        tracer.getContext().rayCount = 99; // a run starts from zero
         tracer.run(320, 240, optionsWith(8, c.mode), sink);
-        EXPECT_EQ(scene.getRayCount(), c.rays) << "mode " << c.mode;
+        EXPECT_EQ(tracer.getRayCount(), c.rays) << "mode " << c.mode;
         EXPECT_EQ(sink.rows.size(), 28u);
     }
 }
 
 TEST(BlockTracer, BlockOrderAndPlacesOf8PixelBlocks) {
     Scene scene;
-    const Camera cam = viewerCamera(320, 240);
+    const Camera cam = startCamera(320, 240);
     std::array<Ray, 9> rays;
     BlockTracer tracer(scene, cam, rays);
     RecordingSink sink;
@@ -101,13 +101,13 @@ TEST(BlockTracer, OnePixelBlocksCoverAllButTheFrame) {
     Scene scene;
     scene.background = ColorRGB(1, 0, 0);
     const int W = 40, H = 30;
-    const Camera cam = viewerCamera(W, H);
+    const Camera cam = startCamera(W, H);
     std::array<Ray, 9> rays;
     BlockTracer tracer(scene, cam, rays);
     RecordingSink sink;
     tracer.run(W, H, optionsWith(1, 0), sink);
 
-    EXPECT_EQ(scene.getRayCount(), std::uint64_t((W - 2) * (H - 3)));
+    EXPECT_EQ(tracer.getRayCount(), std::uint64_t((W - 2) * (H - 3)));
     const std::vector<ColorRGB>& px = tracer.getPixels();
     ASSERT_EQ(px.size(), std::size_t(W * H));
     for (int y = 0; y < H; ++y)
@@ -131,14 +131,14 @@ TEST(BlockTracer, RowsOfBlocksByWindowHeight) {
     };
     for (const Case& c : cases) {
         Scene scene;
-        const Camera cam = viewerCamera(c.width, c.height);
+        const Camera cam = startCamera(c.width, c.height);
         std::array<Ray, 9> rays;
         BlockTracer tracer(scene, cam, rays);
         RecordingSink sink;
         tracer.run(c.width, c.height, optionsWith(c.blockSize, 0), sink);
         EXPECT_EQ(int(sink.rows.size()), c.rows) << c.width << "x" << c.height;
         EXPECT_EQ(BlockTracer::blockRowCount(c.height, c.blockSize), c.rows);
-        EXPECT_EQ(scene.getRayCount(), c.rays) << c.width << "x" << c.height;
+        EXPECT_EQ(tracer.getRayCount(), c.rays) << c.width << "x" << c.height;
         if (c.rays == 0) {
             for (const ColorRGB& p : tracer.getPixels()) EXPECT_EQ(p, BLACK);
         }
@@ -147,13 +147,13 @@ TEST(BlockTracer, RowsOfBlocksByWindowHeight) {
 
 TEST(BlockTracer, BlockSizeBelowOneIsOne) {
     Scene scene;
-    const Camera cam = viewerCamera(10, 8);
+    const Camera cam = startCamera(10, 8);
     std::array<Ray, 9> rays;
     BlockTracer tracer(scene, cam, rays);
     RecordingSink sink;
     for (int size : {0, -3}) {
         tracer.run(10, 8, optionsWith(size, 0), sink);
-        EXPECT_EQ(scene.getRayCount(), std::uint64_t(8 * 5));
+        EXPECT_EQ(tracer.getRayCount(), std::uint64_t(8 * 5));
     }
 }
 
@@ -162,12 +162,12 @@ TEST(BlockTracer, HugeBlocksLeaveOnlyTheFrame) {
     for (int size : {1 << 29, (1 << 30) + 1, std::numeric_limits<int>::max()}) {
         Scene scene;
         scene.background = ColorRGB(1, 1, 1);
-        const Camera cam = viewerCamera(40, 30);
+        const Camera cam = startCamera(40, 30);
         std::array<Ray, 9> rays;
         BlockTracer tracer(scene, cam, rays);
         RecordingSink sink;
         tracer.run(40, 30, optionsWith(size, 0), sink);
-        EXPECT_EQ(scene.getRayCount(), 0u) << size;
+        EXPECT_EQ(tracer.getRayCount(), 0u) << size;
         EXPECT_TRUE(sink.rows.empty()) << size;
         EXPECT_EQ(BlockTracer::blockRowCount(30, size), 0) << size;
         for (const Fill& f : sink.fills) EXPECT_EQ(f.colour, BLACK) << size;
@@ -186,9 +186,9 @@ TEST(BlockTracer, SampleRayPositionsInABlock) {
     const double offsets[9][2] = {{-0.5, -0.5}, {0, -0.5},   {0.5, -0.5}, {-0.5, 0}, {0, 0},
                                   {0.5, 0},     {-0.5, 0.5}, {0, 0.5},    {0.5, 0.5}};
     for (int mode : {1, 2}) {
-        scene.resetRayCount();
+        tracer.getContext().resetRayCount();
         const ColorRGB c = tracer.traceBlock(mode, false, 1, 1, 4, 2, 0.5, 0.5, 0.1);
-        EXPECT_EQ(scene.getRayCount(), mode == 1 ? 5u : 9u);
+        EXPECT_EQ(tracer.getRayCount(), mode == 1 ? 5u : 9u);
         EXPECT_NEAR(c.b, scene.background.b, 1e-15); // the average of equal colours
         for (int i = 0; i < 9; ++i) {
             const Ray& r = rays[std::size_t(i)];
@@ -243,20 +243,27 @@ TEST(BlockTracer, SingleRayIsTheBlockCentreWithoutJitter) {
     seedRandom(3);
     const double next = randomUnit();
     seedRandom(3);
-    scene.resetRayCount();
+    tracer.getContext().resetRayCount();
     tracer.traceBlock(0, true, 1, 1, 1, 2, 0.5, 0.5, 0.5);
-    EXPECT_EQ(scene.getRayCount(), 1u);
+    EXPECT_EQ(tracer.getRayCount(), 1u);
     EXPECT_EQ(randomUnit(), next) << "mode 0 draws nothing";
 }
 
 namespace {
-// Remembers the moments it is moved to; never hit.
-class TimeProbe : public GeometricObject {
+// A sphere moving along x by one unit per unit of time: it remembers where each ray sees it,
+// and is never hit.
+class TimeProbe : public Sphere {
 public:
     std::vector<double>* log;
-    explicit TimeProbe(std::vector<double>* l) : log(l) {}
-    void moveToTime(double t, double) override { log->push_back(t); }
-    void restoreTransformation() override { log->push_back(1e9); }
+    explicit TimeProbe(std::vector<double>* l) : log(l) {
+        material.motionBlurEnabled = true;
+        mbTranslate = Vector3D(1, 0, 0);
+    }
+    bool hit(const Ray& ray, HitList&) const override {
+        log->push_back(ray.hitContext && ray.hitContext->moved ? transformationFor(ray).m[12]
+                                                               : 1e9);
+        return false;
+    }
 };
 } // namespace
 
@@ -281,14 +288,14 @@ TEST(BlockTracer, MotionBlurSamplesAndTheirJitter) {
     seedRandom(5);
     tracer.run(3, 4, o, sink); // a single block at (1, 1)
 
-    ASSERT_EQ(log.size(), 6u);
+    ASSERT_EQ(log.size(), 3u);
     for (int k = 0; k < 3; ++k) {
         // From -T/2 in steps of T/(N - 1), jittered by up to T/2 * fraction.
         const double expected = -0.5 + k * 0.5 + (2 * r[k] - 1) * -0.5 * 0.1;
-        EXPECT_DOUBLE_EQ(log[std::size_t(2 * k)], expected) << k;
-        EXPECT_EQ(log[std::size_t(2 * k + 1)], 1e9) << "restored after each sample";
+        EXPECT_DOUBLE_EQ(log[std::size_t(k)], expected) << k;
     }
-    EXPECT_EQ(scene.getRayCount(), 3u);
+    EXPECT_FALSE(tracer.getContext().hitContext()->moved) << "back at rest after the run";
+    EXPECT_EQ(tracer.getRayCount(), 3u);
     const ColorRGB c = tracer.getPixels()[1 * 3 + 1];
     EXPECT_NEAR(c.r, 0.3, 1e-15);
     EXPECT_NEAR(c.g, 0.6, 1e-15);
@@ -304,54 +311,56 @@ TEST(BlockTracer, SceneSwitchesPerShadowMode) {
         {0, false, true, 0.5}, {1, true, false, 0.2}, {2, true, true, 0.2}, {3, false, true, 0.5}};
     for (const Case& c : cases) {
         Scene scene;
-        scene.disableShadows();
-        scene.enableAreaLight();
-        scene.setLightSize(0.5);
-        const Camera cam = viewerCamera(20, 20);
+        const Camera cam = startCamera(20, 20);
         std::array<Ray, 9> rays;
         BlockTracer tracer(scene, cam, rays);
+        TraceContext& ctx = tracer.getContext();
+        ctx.disableShadows();
+        ctx.enableAreaLight();
+        ctx.setLightSize(0.5);
         RecordingSink sink;
         TraceOptions o = optionsWith(8, 0);
         o.shadowMode = c.mode;
         o.lightSize = 0.2;
         tracer.run(20, 20, o, sink);
-        EXPECT_EQ(scene.shadowsOn, c.shadows) << c.mode;
-        EXPECT_EQ(scene.areaLightShadows, c.area) << c.mode;
-        EXPECT_EQ(scene.lightSize, c.lightSize) << c.mode;
+        EXPECT_EQ(ctx.shadowsOn, c.shadows) << c.mode;
+        EXPECT_EQ(ctx.areaLightShadows, c.area) << c.mode;
+        EXPECT_EQ(ctx.lightSize, c.lightSize) << c.mode;
     }
 }
 
 TEST(BlockTracer, RecordingSwitchesEyeAndPaths) {
     Scene scene;
-    scene.pathSegments.push_back({});
-    scene.enableNormalRecording(0.7);
-    const Camera cam = viewerCamera(20, 20);
+    const Camera cam = startCamera(20, 20);
     std::array<Ray, 9> rays;
     BlockTracer tracer(scene, cam, rays);
+    TraceContext& ctx = tracer.getContext();
+    ctx.pathSegments.push_back({});
+    ctx.enableNormalRecording(0.7);
     RecordingSink sink;
     TraceOptions o = optionsWith(8, 0);
     o.recordRays = true;
     o.rayProbability = 0.25;
     tracer.run(20, 20, o, sink);
-    EXPECT_TRUE(scene.pathSegments.empty());
-    EXPECT_FALSE(scene.recordNormals);
-    EXPECT_TRUE(scene.recordRays);
-    EXPECT_EQ(scene.rayProbability, 0.25);
-    EXPECT_EQ(scene.eyePoint, Point3D(0, 2, 3));
+    EXPECT_TRUE(ctx.pathSegments.empty());
+    EXPECT_FALSE(ctx.recordNormals);
+    EXPECT_TRUE(ctx.recordRays);
+    EXPECT_EQ(ctx.rayProbability, 0.25);
+    EXPECT_EQ(ctx.eyePoint, Point3D(0, 2, 3));
 
     o.recordRays = false;
     o.recordNormals = true;
     o.normalProbability = 0.5;
     tracer.run(20, 20, o, sink);
-    EXPECT_TRUE(scene.recordNormals);
-    EXPECT_EQ(scene.normalProbability, 0.5);
-    EXPECT_FALSE(scene.recordRays);
+    EXPECT_TRUE(ctx.recordNormals);
+    EXPECT_EQ(ctx.normalProbability, 0.5);
+    EXPECT_FALSE(ctx.recordRays);
 }
 
 TEST(BlockTracer, RescalesTheBrightestPixelToTheTarget) {
     Scene scene;
     scene.background = ColorRGB(2, 1, 0.5);
-    const Camera cam = viewerCamera(40, 30);
+    const Camera cam = startCamera(40, 30);
     std::array<Ray, 9> rays;
     BlockTracer tracer(scene, cam, rays);
     RecordingSink sink;

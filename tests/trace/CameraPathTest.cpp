@@ -3,15 +3,15 @@
 
 #include <cmath>
 
+#include "support/TestSupport.h"
 #include "trace/Camera.h"
 #include "trace/CameraPath.h"
-#include "support/TestSupport.h"
 
 namespace {
 
 using testsupport::TempDir;
 
-Camera startCamera() {
+Camera pathCamera() {
     Camera c;
     c.setCamera({0, 2, 3}, {0, 0, 50}, {0, 1, 0});
     return c;
@@ -56,7 +56,7 @@ TEST(CameraPath, WalksAStraightSegmentInSteps) {
     CameraPath path;
     path.load(dir.write("path.txt", "2\n0 0 0\n10 0 0\n"));
     ASSERT_EQ(path.count(), 2);
-    Camera c = startCamera();
+    Camera c = pathCamera();
     for (double x : {0.0, 4.0, 8.0}) {
         ASSERT_TRUE(path.follow(c, 4));
         EXPECT_NEAR(c.eye.x, x, 1e-12);
@@ -77,7 +77,7 @@ TEST(CameraPath, LeftoverDistanceCarriesIntoTheNextSegment) {
     TempDir dir;
     CameraPath path;
     path.load(dir.write("path.txt", "3\n0 0 0\n10 0 0\n10 10 0\n"));
-    Camera c = startCamera();
+    Camera c = pathCamera();
     const double expectedY[] = {0, 0, 0, 2, 6};
     const double expectedX[] = {0, 4, 8, 10, 10};
     for (int i = 0; i < 5; ++i) {
@@ -92,7 +92,7 @@ TEST(CameraPath, EqualConsecutivePointsAreSkipped) {
     CameraPath path;
     path.load(dir.write("path.txt", "4\n0 0 0\n0 0 0\n6 0 0\n6 0 0\n"));
     ASSERT_EQ(path.count(), 4);
-    Camera c = startCamera();
+    Camera c = pathCamera();
     int steps = 0;
     while (path.follow(c, 2)) {
         ASSERT_TRUE(std::isfinite(c.eye.x) && std::isfinite(c.eye.y) && std::isfinite(c.eye.z));
@@ -106,7 +106,7 @@ TEST(CameraPath, APathOfOnePlaceDoesNotMoveTheCamera) {
     TempDir dir;
     CameraPath path;
     path.load(dir.write("path.txt", "2\n1 1 1\n1 1 1\n"));
-    Camera c = startCamera();
+    Camera c = pathCamera();
     EXPECT_FALSE(path.follow(c, 1));
     EXPECT_EQ(c.eye, Point3D(0, 2, 3));
 }
@@ -115,7 +115,7 @@ TEST(CameraPath, AHugeButMeasurableWalkStaysFiniteAndEnds) {
     TempDir dir;
     CameraPath path;
     path.load(dir.write("path.txt", "3\n0 0 0\n-1e150 0 0\n1e200 0 0\n"));
-    Camera c = startCamera();
+    Camera c = pathCamera();
     int steps = 0;
     while (path.follow(c, 4e149)) {
         ASSERT_TRUE(std::isfinite(c.eye.x) && std::isfinite(c.eye.y) && std::isfinite(c.eye.z))
@@ -129,7 +129,7 @@ TEST(CameraPath, LoadingStartsAgain) {
     TempDir dir;
     CameraPath path;
     path.load(dir.write("a.txt", "2\n0 0 0\n10 0 0\n"));
-    Camera c = startCamera();
+    Camera c = pathCamera();
     path.follow(c, 6);
     path.follow(c, 6);
     ASSERT_EQ(path.index(), 1);

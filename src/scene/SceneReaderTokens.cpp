@@ -1,4 +1,4 @@
-// Cutting the scene input into tokens, the keyword table, identifiers and numbers.
+// The reader's tokens: cutting the input, the keyword table, identifiers and numbers.
 #include <array>
 #include <climits>
 #include <iostream>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "scene/Scene.h"
+#include "scene/SceneReader.h"
 #include "util/ProgramExit.h"
 
 namespace {
@@ -145,7 +145,7 @@ bool isDigit(char c) {
 
 } // namespace
 
-void Scene::setInput(std::string text) {
+void SceneReader::setInput(std::string text) {
     input.setText(std::move(text));
     lineCounter = 1;
     tokenLine = 1;
@@ -155,7 +155,7 @@ void Scene::setInput(std::string text) {
 // beyond the plain character loop: a token that reaches the very end of the input is delivered
 // (the end marker follows on the next call), and a "!" right after a token ends it, so the
 // comment never glues the next line's characters onto the token.
-std::string Scene::readToken() {
+std::string SceneReader::readToken() {
     if (!input.isPresent() || input.endWasReached()) return std::string();
     std::string token;
     char c;
@@ -187,7 +187,7 @@ std::string Scene::readToken() {
     }
 }
 
-TokenKind Scene::classifyToken(const std::string& token) {
+TokenKind SceneReader::classifyToken(const std::string& token) {
     if (token.size() <= longestKeyword()) {
         char upper[longestKeyword()];
         for (std::size_t i = 0; i < token.size(); ++i) {
@@ -201,7 +201,7 @@ TokenKind Scene::classifyToken(const std::string& token) {
     return isIdentifier(token) ? TokenKind::Identifier : TokenKind::Unrecognised;
 }
 
-bool Scene::isIdentifier(const std::string& token) {
+bool SceneReader::isIdentifier(const std::string& token) {
     if (token.empty() || !isLetter(token[0])) return false;
     for (std::size_t i = 1; i < token.size(); ++i) {
         char c = token[i];
@@ -210,7 +210,7 @@ bool Scene::isIdentifier(const std::string& token) {
     return true;
 }
 
-double Scene::getDouble() {
+double SceneReader::getDouble() {
     // One stream for every number: building a stream per token costs more than reading it.
     // The classic locale, so that no user setting changes what a scene file means.
     thread_local std::istringstream stream = [] {
