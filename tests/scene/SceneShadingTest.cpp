@@ -2,8 +2,13 @@
 // attenuation, reflection, transmission, recursion limits and ray counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "math/Random.h"
 #include "objects/Cube.h"
@@ -638,6 +643,50 @@ TEST(SceneShading, FacingMirrorsWithAHugeDepthLimit) {
     const ColorRGB c = scene.shade(Ray(Point3D(0, 0, 0), Vector3D(0, 0, 1)), ctx);
     EXPECT_EQ(ctx.getRayCount(), std::uint64_t(MAX_SAFE_RECURSION_DEPTH));
     EXPECT_NEAR(c.r, 0.001 * MAX_SAFE_RECURSION_DEPTH, 1e-9);
+}
+
+namespace {
+// A glass slab that notes the lowest stack address a hit test of it ran at.
+class DepthProbeSlab : public Cube {
+public:
+    mutable std::uintptr_t lowest = UINTPTR_MAX;
+    bool hit(const Ray& ray, HitList& inter) const override {
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        if (here < lowest) lowest = here;
+        return Cube::hit(ray, inter);
+    }
+};
+} // namespace
+
+TEST(SceneShading, TransmissionThroughManySlabsStopsAtTheSafeDepthOnASmallStack) {
+    // 520 slabs of glass in a row: each entry and each exit is a level of transmission, so the
+    // tree would be 1040 levels deep; it stops at the safe depth. The stack that takes is
+    // measured: the depth limit is only safe while every level's frames stay small.
+    Scene scene;
+    TraceContext ctx(scene);
+    scene.maxRecursionDepth = 100000;
+    Material glass = blank();
+    glass.transparency = 1;
+    glass.emissive = ColorRGB(0, 0.001, 0);
+    std::vector<const DepthProbeSlab*> slabs;
+    for (int i = 0; i < 520; ++i) {
+        auto slab = placed<DepthProbeSlab>(Vector3D(0, 0, 1 + 2 * i), Vector3D(5, 5, 0.5), glass);
+        slabs.push_back(slab.get());
+        scene.addObject(std::move(slab));
+    }
+    scene.prepareSearch();
+    const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const ColorRGB c = scene.shade(Ray(Point3D(0, 0, -1), Vector3D(0, 0, 1)), ctx);
+    EXPECT_EQ(ctx.getRayCount(), std::uint64_t(MAX_SAFE_RECURSION_DEPTH));
+    EXPECT_NEAR(c.g, 0.001 * MAX_SAFE_RECURSION_DEPTH, 1e-9);
+
+    std::uintptr_t lowest = UINTPTR_MAX;
+    for (const DepthProbeSlab* p : slabs) lowest = std::min(lowest, p->lowest);
+    const double perLevel = double(top - lowest) / MAX_SAFE_RECURSION_DEPTH;
+    RecordProperty("stackBytesPerLevel", std::to_string(perLevel));
+    std::cout << "transmission: " << perLevel << " bytes of stack per level\n";
+    // 1000 levels within the 8 MB of the main thread, with room to spare, in every build.
+    EXPECT_LT(perLevel, 6000);
 }
 
 TEST(SceneShading, SpecularDoesNotDependOnTheSideOfTheLight) {

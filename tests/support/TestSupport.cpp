@@ -70,10 +70,14 @@ CommandResult runViewer(const TempDir& dir, const std::string& arguments, const 
             arguments +
             " > viewer.txt 2>&1 &\n"
             "pid=$!\n"
-            "wid=$(timeout 60 xdotool search --sync --pid $pid --name "
+            // Only a mapped window can take the focus: a window found before it is mapped
+            // refuses it, and the keys would go nowhere (seen on a loaded machine).
+            "wid=$(timeout 60 xdotool search --sync --onlyvisible --pid $pid --name "
             "'Viewing an SDL-scene' | head -n 1)\n"
             "if [ -z \"$wid\" ]; then kill $pid; echo 'no window'; exit 90; fi\n"
-            "xdotool windowfocus --sync $wid\n"
+            "i=0\n"
+            "until xdotool windowfocus --sync $wid 2>/dev/null || [ $i -ge 100 ]; do\n"
+            "  sleep 0.1; i=$((i+1)); done\n"
             "n=0\n"
             "for k in " +
             keys +
