@@ -1,6 +1,8 @@
 // The batch renderer's run: settings, scene, camera, trace, report, image file.
 #include "render/BatchRender.h"
 
+#include <sys/resource.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -103,8 +105,11 @@ int render(const RenderSettings& settings) {
     if (settings.stats) {
         const double seconds = std::chrono::duration<double>(wallEnd - wallStart).count();
         const double perSecond = seconds > 0 ? double(rays) / seconds : 0;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
         std::cerr << "sdlrender: wall time " << std::fixed << std::setprecision(3) << seconds
-                  << " s, " << rays << " rays, " << std::setprecision(0) << perSecond << " rays/s"
+                  << " s, " << rays << " rays, " << std::setprecision(0) << perSecond
+                  << " rays/s, peak memory " << (usage.ru_maxrss + 512) / 1024 << " MB"
                   << std::defaultfloat << std::endl;
     }
 

@@ -36,14 +36,14 @@ TEST(SdlRenderScene, SeedMakesThePictureReproducible) {
 }
 
 TEST(SdlRenderScene, AnyNumberOfThreadsGivesTheSameBytes) {
-    // The solid textures' noise tables come from the seed as well: every worker's scene must
-    // get the same ones.
-    for (const std::string scene : {randomScene, "scenes/textures.sdl"}) {
+    // Soft shadows and jitter, the solid textures' noise tables, and moving objects.
+    for (const std::string scene : {randomScene, "scenes/textures.sdl", "scenes/motionblur.sdl"}) {
         TempDir dir;
         const std::string one = render(dir, "t1.bmp", "--seed 9 --threads 1", scene);
         ASSERT_FALSE(one.empty()) << scene;
         EXPECT_EQ(render(dir, "t2.bmp", "--seed 9 --threads 2", scene), one) << scene;
         EXPECT_EQ(render(dir, "t7.bmp", "--seed 9 --threads 7", scene), one) << scene;
+        EXPECT_EQ(render(dir, "t15.bmp", "--seed 9 --threads 15", scene), one) << scene;
         EXPECT_NE(render(dir, "t8.bmp", "--seed 10 --threads 7", scene), one) << scene;
     }
 }
