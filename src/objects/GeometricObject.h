@@ -29,6 +29,10 @@ public:
     virtual void setGLMaterial(ObjectPainter& painter) const;
     // Hits of a world ray, ascending and all after its start. On false, inter may be unchanged.
     virtual bool hit(const Ray& ray, HitList& inter) const;
+    // hit for the searches, which look at no record but the first: on true, inter.hits[0] is
+    // the first record hit gives, and inter.numHits >= 1 (the other records may be missing).
+    // Shapes with many records find that one without the rest.
+    virtual bool firstHit(const Ray& ray, HitList& inter) const { return hit(ray, inter); }
     virtual void surfaceCoordinates(const HitRecord& h, double& u, double& v) const;
 
     // What the scene's searches know of an object. A box that holds every point where hit can

@@ -194,7 +194,7 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
         for (std::int32_t k = 0; k < e.requiredCount; ++k)
             if (!r.meets(required[std::size_t(e.requiredBegin + k)], INF)) return;
         const std::int32_t i = e.index;
-        if (!objects[std::size_t(i)]->hit(ray, h) || h.numHits < 1) return;
+        if (!objects[std::size_t(i)]->firstHit(ray, h) || h.numHits < 1) return;
         const double t = h.hits[0].hitTime;
         if (bestIndex < 0 || t < bestT || (t == bestT && i < bestIndex)) {
             best = h.hits[0];
@@ -225,7 +225,7 @@ double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ra
     auto test = [&](const Entry& e, std::int32_t k) {
         for (std::int32_t q = 0; q < e.requiredCount; ++q)
             if (!r.meets(required[std::size_t(e.requiredBegin + q)], INF)) return false;
-        if (!objects[std::size_t(e.index)]->hit(ray, h) || h.numHits < 1) return false;
+        if (!objects[std::size_t(e.index)]->firstHit(ray, h) || h.numHits < 1) return false;
         const double t = h.hits[0].hitTime;
         if (!(0 < t && t < limit)) return false;
         const double transparency = h.hits[0].hitObject->material.transparency;

@@ -1,5 +1,5 @@
 // The accelerated nearest-hit search and shadow test against the plain search over every object:
-// random scenes of primitives and CSG, ties, moving objects, unknown kinds, hostile rays.
+// random scenes of primitives, meshes and CSG, ties, moving objects, unknown kinds, hostile rays.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,15 +14,20 @@
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
 #include "objects/IntersectionObject.h"
+#include "objects/Mesh.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
 #include "objects/UnionObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneIntersector.h"
 #include "scene/SceneReader.h"
+#include "support/HitSupport.h"
+#include "support/MeshSupport.h"
 
 namespace {
 
+using testsupport::sameBits;
+using testsupport::sameRecord;
 using ObjectList = SceneIntersector::ObjectList;
 
 struct Rng {
@@ -60,11 +65,29 @@ void placeRandomly(Rng& rng, Primitive& p, const Vector3D& centre, double size) 
     st.scale(size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5));
     p.transformation = st.matrix();
     p.inverseTransformation = st.inverse();
+    p.makeExtent();
+}
+
+// Meshes share their geometry, as those of one file do: a triangulated sphere and a convex
+// cube.
+const std::shared_ptr<const MeshData>& sphereMesh() {
+    static const std::shared_ptr<const MeshData> g = meshtest::sphere(3);
+    return g;
+}
+const std::shared_ptr<const MeshData>& cubeMesh() {
+    static const std::shared_ptr<const MeshData> g = meshtest::cube(false);
+    return g;
 }
 
 std::unique_ptr<Primitive> primitiveOfKind(int kind) {
     if (kind == 0) return std::make_unique<Sphere>();
     if (kind == 1) return std::make_unique<Cube>();
+    if (kind == 7) {
+        auto m = std::make_unique<Mesh>(sphereMesh(), "sphere");
+        m->smoothShading = true;
+        return m;
+    }
+    if (kind == 8) return std::make_unique<Mesh>(cubeMesh(), "cube");
     auto c = std::make_unique<TaperedCylinder>();
     static const double radii[] = {1, 0, 0.5, -0.7, 1.8};
     c->smallRadius = radii[(kind - 2) % 5];
@@ -73,7 +96,7 @@ std::unique_ptr<Primitive> primitiveOfKind(int kind) {
 
 std::unique_ptr<Primitive> randomPrimitive(Rng& rng, const Vector3D& centre, double size,
                                            Transparencies kind, bool canMove) {
-    auto p = primitiveOfKind(rng.pick(7));
+    auto p = primitiveOfKind(rng.pick(9));
     placeRandomly(rng, *p, centre, size);
     p->material.transparency = transparencyFor(rng, kind);
     if (canMove && rng.chance(0.2)) {
@@ -113,6 +136,8 @@ std::unique_ptr<GeometricObject> twinOf(const Primitive& p, Rng& rng, Transparen
         auto t = std::make_unique<TaperedCylinder>();
         t->smallRadius = c->smallRadius;
         q = std::move(t);
+    } else if (auto* m = dynamic_cast<const Mesh*>(&p)) {
+        q = std::make_unique<Mesh>(m->sharedGeometry(), m->fileName);
     } else if (dynamic_cast<const Sphere*>(&p)) {
         q = std::make_unique<Sphere>();
     } else {
@@ -120,6 +145,7 @@ std::unique_ptr<GeometricObject> twinOf(const Primitive& p, Rng& rng, Transparen
     }
     q->transformation = p.transformation;
     q->inverseTransformation = p.inverseTransformation;
+    q->makeExtent();
     q->material.transparency = transparencyFor(rng, kind);
     return q;
 }
@@ -198,19 +224,6 @@ Ray randomRay(Rng& rng, const ObjectList& objects) {
         break;
     }
     return r;
-}
-
-bool sameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool sameRecord(const HitRecord& a, const HitRecord& b) {
-    return sameBits(a.hitTime, b.hitTime) && a.hitObject == b.hitObject && a.surface == b.surface &&
-           a.isEntering == b.isEntering && sameBits(a.hitPoint.x, b.hitPoint.x) &&
-           sameBits(a.hitPoint.y, b.hitPoint.y) && sameBits(a.hitPoint.z, b.hitPoint.z) &&
-           sameBits(a.baryU, b.baryU) && sameBits(a.baryV, b.baryV) &&
-           sameBits(a.hitNormal.x, b.hitNormal.x) && sameBits(a.hitNormal.y, b.hitNormal.y) &&
-           sameBits(a.hitNormal.z, b.hitNormal.z);
 }
 
 std::string describe(const Ray& r) {
