@@ -1,10 +1,7 @@
 // Reading scene files: every statement, definitions and their expansion, inclusion of files.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -16,13 +13,17 @@
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
 #include "objects/IntersectionObject.h"
+#include "objects/Mesh.h"
 #include "objects/Primitive.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
 #include "objects/UnionObject.h"
+#include "scene/MeshCache.h"
 #include "scene/ReaderLimits.h"
 #include "scene/SceneReader.h"
 #include "scene/ShadingLimits.h"
+#include "util/DataFiles.h"
+#include "util/InputFile.h"
 #include "util/NumberText.h"
 #include "util/ProgramExit.h"
 
@@ -47,22 +48,16 @@ constexpr std::size_t MAX_FILE_SIZE = std::size_t(256) << 20;
 // ---------------------------------------------------------------------------------------------
 // Files
 
-struct FileId {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileId&) const = default;
-};
-
 // The files being read, outermost first; an INCLUDE of one of them would never end. Files are
 // compared by device and inode, which sees through symbolic and hard links alike.
-thread_local std::vector<FileId> filesBeingRead;
+thread_local std::vector<FileIdentity> filesBeingRead;
 
 // Objects made since the outermost file began to be read: definitions can multiply a short
 // file into more objects than memory holds.
 thread_local long objectsMade = 0;
 
 struct ReadingFile {
-    explicit ReadingFile(const FileId& id) { filesBeingRead.push_back(id); }
+    explicit ReadingFile(const FileIdentity& id) { filesBeingRead.push_back(id); }
     ~ReadingFile() { filesBeingRead.pop_back(); }
     ReadingFile(const ReadingFile&) = delete;
     ReadingFile& operator=(const ReadingFile&) = delete;
@@ -71,47 +66,13 @@ struct ReadingFile {
 bool isBeingRead(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) return false;
-    for (const FileId& id : filesBeingRead)
-        if (id == FileId{st.st_dev, st.st_ino}) return true;
+    for (const FileIdentity& id : filesBeingRead)
+        if (id == FileIdentity{st.st_dev, st.st_ino}) return true;
     return false;
 }
 
-enum class FileRead { Done, CannotOpen, NotRegular, TooLarge };
-
-// Reads a regular file of at most MAX_FILE_SIZE bytes. The file is opened without blocking so
-// that a FIFO without a writer is refused instead of waiting forever.
-FileRead readWholeFile(const std::string& name, std::string& text, FileId& id) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FileRead::CannotOpen;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return FileRead::CannotOpen;
-    if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
-    if (st.st_size < 0 || std::size_t(st.st_size) > MAX_FILE_SIZE) return FileRead::TooLarge;
-    id = {st.st_dev, st.st_ino};
-
-    text.clear();
-    text.reserve(std::size_t(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return FileRead::CannotOpen;
-        }
-        if (text.size() + std::size_t(n) > MAX_FILE_SIZE) return FileRead::TooLarge; // grew
-        text.append(buffer, std::size_t(n));
-    }
-    return FileRead::Done;
-}
-
 // ---------------------------------------------------------------------------------------------
-// Objects whose classes come later: the torus, the algebraic surfaces and the meshes.
+// Objects whose classes come later: the torus and the algebraic surfaces.
 //
 // Their statements are read in full (arguments included) so that files using them load; until
 // the classes exist, makeLaterObject makes nothing and the reader goes on with the next
@@ -119,10 +80,6 @@ FileRead readWholeFile(const std::string& name, std::string& text, FileId& id) {
 
 struct LaterObject {
     TokenKind kind = TokenKind::Unused;
-    std::string fileName; // meshes: the file to read
-    int fileType = 0;     // meshes: 0 3VN, 1 3DV, 2 3DM, 3 OBJ (the order of MeshFileType)
-    bool triangulate = false;
-    bool smoothShading = false;
     double a = 0, b = 0, c = 0; // torus: tube and ring radius; surfaces: the three sizes
 };
 
@@ -130,16 +87,22 @@ std::unique_ptr<Primitive> makeLaterObject(const LaterObject&) {
     return nullptr;
 }
 
-// The last three characters of a mesh file name select its format, compared exactly; -1 when
-// they are none of the eight spellings.
-int meshFileType(const std::string& name) {
-    if (name.size() < 3) return -1;
+// The last three characters of a mesh file name select its format, compared exactly; false
+// when they are none of the eight spellings.
+bool meshFileType(const std::string& name, MeshFileType& type) {
+    if (name.size() < 3) return false;
     const std::string end = name.substr(name.size() - 3);
-    if (end == "3vn" || end == "3VN") return 0;
-    if (end == "3dv" || end == "3DV") return 1;
-    if (end == "3dm" || end == "3DM") return 2;
-    if (end == "obj" || end == "OBJ") return 3;
-    return -1;
+    if (end == "3vn" || end == "3VN")
+        type = MESH_3VN;
+    else if (end == "3dv" || end == "3DV")
+        type = MESH_3DV;
+    else if (end == "3dm" || end == "3DM")
+        type = MESH_3DM;
+    else if (end == "obj" || end == "OBJ")
+        type = MESH_OBJ;
+    else
+        return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,6 +124,15 @@ public:
     int integer() { return truncToInt(s.getDouble()); }
     bool flag() { return s.getDouble() != 0; }
     std::string token() { return s.readToken(); }
+    // A mesh of the file, its geometry shared with every other statement of this read that
+    // shows the same file.
+    std::unique_ptr<Primitive> mesh(const std::string& name, MeshFileType type, bool triangulate,
+                                    bool smooth) {
+        if (!s.meshCache) s.meshCache = std::make_shared<MeshCache>();
+        auto m = std::make_unique<Mesh>(s.meshCache->load(name, type, triangulate), name);
+        m->smoothShading = smooth;
+        return m;
+    }
     void report(const std::string& text) const {
         std::cout << "Scene::getGeometricObject() -> " << text << " at line #" << s.tokenLine << "."
                   << std::endl;
@@ -244,31 +216,22 @@ std::unique_ptr<Primitive> makeTaperedCylinder(StatementReader& r, TokenKind k) 
     return c;
 }
 
-template <int Type>
-std::unique_ptr<Primitive> makeBuiltInMesh(const char* file, bool triangulate, bool smooth) {
-    LaterObject later;
-    later.fileName = file;
-    later.fileType = Type;
-    later.triangulate = triangulate;
-    later.smoothShading = smooth;
-    return makeLaterObject(later);
+// The built-in shapes are read from fixed relative paths, found beside the program when the
+// working directory has no such file.
+std::unique_ptr<Primitive> makeBuiltInMesh(StatementReader& r, const char* file, MeshFileType type,
+                                           bool triangulate, bool smooth) {
+    return r.mesh(findDataFile(file), type, triangulate, smooth);
 }
 
-std::unique_ptr<Primitive> makeMesh(StatementReader& r, TokenKind k) {
+std::unique_ptr<Primitive> makeMesh(StatementReader& r, TokenKind) {
     const std::string name = r.token(); // any token: it is not tested as an identifier
     const bool smooth = r.flag();
-    const int type = meshFileType(name);
-    if (type < 0) {
+    MeshFileType type;
+    if (!meshFileType(name, type)) {
         r.report("unknown mesh file type [" + name + "]");
         return nullptr;
     }
-    LaterObject later;
-    later.kind = k;
-    later.fileName = name;
-    later.fileType = type;
-    later.triangulate = true;
-    later.smoothShading = smooth;
-    return makeLaterObject(later);
+    return r.mesh(name, type, true, smooth);
 }
 
 std::unique_ptr<Primitive> makeTorus(StatementReader& r, TokenKind k) {
@@ -301,36 +264,36 @@ const std::pair<TokenKind, ObjectFactory> objectStatements[] = {
     {TokenKind::Cylinder, makeTaperedCylinder},
     {TokenKind::TaperedCylinder, makeTaperedCylinder},
     {TokenKind::Buckyball,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<0>("data/meshes/3vn/buckyball.3vn", false, false);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/3vn/buckyball.3vn", MESH_3VN, false, false);
      }},
     {TokenKind::Diamond,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<0>("data/meshes/3vn/diamond.3vn", false, false);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/3vn/diamond.3vn", MESH_3VN, false, false);
      }},
     {TokenKind::Dodecahedron,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<0>("data/meshes/3vn/dodecahedron.3vn", false, false);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/3vn/dodecahedron.3vn", MESH_3VN, false, false);
      }},
     {TokenKind::Icosahedron,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<0>("data/meshes/3vn/icosahedron.3vn", false, false);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/3vn/icosahedron.3vn", MESH_3VN, false, false);
      }},
     {TokenKind::Octahedron,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<0>("data/meshes/3vn/octahedron.3vn", false, false);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/3vn/octahedron.3vn", MESH_3VN, false, false);
      }},
     {TokenKind::Tetrahedron,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<0>("data/meshes/3vn/tetrahedron.3vn", false, false);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/3vn/tetrahedron.3vn", MESH_3VN, false, false);
      }},
     {TokenKind::Pyramid,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<2>("data/meshes/3dm/pyramid.3dm", true, false);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/3dm/pyramid.3dm", MESH_3DM, true, false);
      }},
     {TokenKind::Teapot,
-     [](StatementReader&, TokenKind) {
-         return makeBuiltInMesh<3>("data/meshes/obj/teapot.obj", true, true);
+     [](StatementReader& r, TokenKind) {
+         return makeBuiltInMesh(r, "data/meshes/obj/teapot.obj", MESH_OBJ, true, true);
      }},
     {TokenKind::Mesh, makeMesh},
     {TokenKind::Torus, makeTorus},
@@ -746,7 +709,9 @@ void StatementReader::include() {
         return;
     }
     auto included = std::make_unique<Scene>();
-    SceneReader(*included).readFromFile(name);
+    SceneReader sub(*included);
+    sub.meshCache = s.meshCache ? s.meshCache : (s.meshCache = std::make_shared<MeshCache>());
+    sub.readFromFile(name);
     if (!included->isLoaded()) return;
     for (const auto& [defName, body] : included->definitions.all())
         scene.definitions.add(defName, body);
@@ -789,24 +754,28 @@ void SceneReader::readFromFile(const std::string& fileName) {
     clearMotionBlur();
 
     std::string text;
-    FileId id{};
-    switch (readWholeFile(fileName, text, id)) {
-    case FileRead::Done:
+    FileIdentity id;
+    switch (readWholeFile(fileName, MAX_FILE_SIZE, text, id)) {
+    case WholeFile::Done:
         break;
-    case FileRead::CannotOpen:
+    case WholeFile::CannotOpen:
         std::cout << "Scene::readFromFile() -> can't find or open file [" << fileName << "]."
                   << std::endl;
         return;
-    case FileRead::NotRegular:
+    case WholeFile::NotRegular:
         std::cout << "Scene::readFromFile() -> not a regular file [" << fileName << "]."
                   << std::endl;
         return;
-    case FileRead::TooLarge:
+    case WholeFile::TooLarge:
         std::cout << "Scene::readFromFile() -> file larger than " << (MAX_FILE_SIZE >> 20)
                   << " MB [" << fileName << "]." << std::endl;
         return;
     }
-    if (filesBeingRead.empty()) objectsMade = 0;
+    const bool outermost = filesBeingRead.empty();
+    if (outermost) {
+        objectsMade = 0;
+        meshCache = std::make_shared<MeshCache>();
+    }
     const ReadingFile reading(id);
 
     std::cout << "Loading SDL-file [" << fileName << "]..." << std::endl;
@@ -825,6 +794,7 @@ void SceneReader::readFromFile(const std::string& fileName) {
 
     input.clear();
     transformStack.release();
+    if (outermost) meshCache.reset(); // the meshes keep what they show
     scene.loaded = true;
 }
 

@@ -14,6 +14,8 @@
 #include "scene/SdlInput.h"
 #include "scene/TokenKind.h"
 
+class MeshCache;
+
 class SceneReader {
 public:
     // Reads into scene; the reader must not outlive it.
@@ -47,4 +49,6 @@ public:
     Vector3D mbRotateAxis{0, 1, 0};
     Vector3D mbTranslate{0, 0, 0};
     Vector3D mbScale{1, 1, 1};
+    // Mesh geometry read so far by the outermost read and the files it includes.
+    std::shared_ptr<MeshCache> meshCache;
 };

@@ -148,3 +148,22 @@ TEST(SdlRender, NeedsNoWindowLibrary) {
         EXPECT_EQ(r.output.find(std::string("[") + lib), std::string::npos) << lib << "\n"
                                                                             << r.output;
 }
+
+// Installed elsewhere and started from anywhere, the renderer finds the built-in shapes under
+// its own share/sdlview.
+TEST(SdlRender, AnInstalledRendererFindsTheBuiltInShapes) {
+    TempDir dir;
+    const std::string prefix = dir.path() + "/prefix";
+    const auto install =
+        runCommand("cmake --install '" TEST_WORKDIR "/..' --prefix '" + prefix + "'");
+    ASSERT_EQ(install.status, 0) << install.output;
+    dir.write("elsewhere/s.sdl", "BUCKYBALL\n");
+    const auto r = runCommand("cd '" + dir.path() + "/elsewhere' && '" + prefix +
+                              "/bin/sdlrender' s.sdl --quiet --width 32 --height 24 -o s.png");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Reading mesh from [" + prefix +
+                            "/bin/../share/sdlview/data/meshes/3vn/buckyball.3vn]...\n"
+                            "  -> #vertices(60), #normals(32), #faces(32)\n"),
+              std::string::npos)
+        << r.output;
+}

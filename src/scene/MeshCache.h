@@ -1,0 +1,35 @@
+// The mesh geometry loaded during one read of a scene, by file and triangulation: every
+// statement that shows the same file (each USE of a definition, included files too) shares
+// one copy of it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/Mesh.h"
+
+class MeshCache {
+public:
+    // The file's geometry, loaded with its messages the first time; later requests for the
+    // same file (by any path) print the same messages again and share it. Files that cannot
+    // be read are tried anew every time.
+    std::shared_ptr<const MeshData> load(const std::string& name, MeshFileType type,
+                                         bool triangulate);
+    std::size_t size() const { return entries.size(); }
+
+private:
+    // A file is the same while its identity, size and modification time are.
+    struct Entry {
+        FileIdentity identity;
+        off_t size;
+        timespec modified;
+        MeshFileType type;
+        bool triangulated;
+        std::shared_ptr<const MeshData> geometry;
+    };
+    std::vector<Entry> entries;
+};
