@@ -196,3 +196,17 @@ TEST(SdlTerrain, Refusals) {
     }
 }
 
+// The committed example is what its script makes, and a mesh a strict reader accepts.
+TEST(SdlTerrain, ExampleTerrainIsWhatItsScriptMakes) {
+    TempDir dir;
+    const std::string made = dir.path() + "/terrain.3vn";
+    const auto r =
+        runCommand(std::string(TEST_SOURCE_DIR "/tools/make-terrain -b ") + bin + " -o " + made);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string committed = readFile("scenes/terrain/terrain.3vn");
+    EXPECT_TRUE(readFile(made) == committed) << "run tools/make-terrain and commit the file";
+    const auto mesh = parse3VN(committed);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->vertices.size(), 128u * 128);
+    EXPECT_EQ(mesh->faces.size(), 2u * 127 * 127);
+}
