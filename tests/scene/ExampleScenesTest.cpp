@@ -10,11 +10,12 @@
 
 namespace {
 
-// Top-level objects of each scene, those handed over by INCLUDE included.
+// Top-level objects of each scene, those handed over by INCLUDE included. (The terrain's MESH
+// makes no object yet: its one object is the water.)
 const std::map<std::string, std::size_t> expectedObjects = {
     {"scenes/primitives.sdl", 6},   {"scenes/materials.sdl", 7},  {"scenes/textures.sdl", 6},
     {"scenes/definitions.sdl", 22}, {"scenes/csg.sdl", 4},        {"scenes/motionblur.sdl", 5},
-    {"scenes/showcase.sdl", 28},    {"scenes/parts/lamp.sdl", 3},
+    {"scenes/showcase.sdl", 28},    {"scenes/parts/lamp.sdl", 3}, {"scenes/terrain.sdl", 1},
 };
 
 } // namespace
