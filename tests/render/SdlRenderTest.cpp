@@ -141,7 +141,7 @@ TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
 // The batch programs must run where no window system is installed: nothing of OpenGL, GLU,
 // GLUT or X may be among the libraries they need.
 TEST(SdlRender, BatchProgramsNeedNoWindowLibrary) {
-    for (const std::string program : {bin, std::string(SDLTERRAIN_BIN)}) {
+    for (const std::string& program : {bin, std::string(SDLTERRAIN_BIN)}) {
         const auto r = runCommand("readelf -d '" + program + "'");
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_NE(r.output.find("(NEEDED)"), std::string::npos) << r.output;
