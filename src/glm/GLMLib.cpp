@@ -199,12 +199,11 @@ bool resolveIndex(std::int64_t index, std::uint32_t readSoFar, std::uint32_t tot
         out = std::uint32_t(index);
         return true;
     }
+    if (index >= 0) return false;
     const std::int64_t back = std::int64_t(readSoFar) + 1 + index;
-    if (index < 0 && back >= 1) {
-        out = std::uint32_t(back);
-        return true;
-    }
-    return false;
+    if (back < 1) return false;
+    out = std::uint32_t(back);
+    return true;
 }
 
 // The group a group line names: its first word; a bare "g" returns to "default".

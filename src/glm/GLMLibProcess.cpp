@@ -31,6 +31,20 @@ void normalize(float* v) {
     v[2] /= l;
 }
 
+// The facet normal of corners whose differences or products leave the float range (beyond about
+// 1e19 or below 1e-19), where float arithmetic gives infinities, NaN or a lost direction.
+void facetNormalInDouble(const float* const* p, float* n) {
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = double(p[1][k]) - double(p[0][k]);
+        v[k] = double(p[2][k]) - double(p[0][k]);
+    }
+    const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    const double l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    for (int k = 0; k < 3; ++k) n[k] = l > 0 && std::isfinite(l) ? float(c[k] / l) : 0.0f;
+}
+
 bool isZero(const float* v) {
     return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
 }
@@ -143,7 +157,11 @@ void GLMLib::_glmFacetNormals(GLMModel* model) {
         }
         float* n = &model->facetnorms[3 * (std::size_t(i) + 1)];
         cross(u, v, n);
-        normalize(n);
+        const float squared = dot(n, n);
+        if (std::isnormal(squared))
+            normalize(n);
+        else
+            facetNormalInDouble(p, n);
         t.findex = i + 1;
     }
 }
@@ -273,9 +291,11 @@ void GLMLib::_glmSpheremapTexture(GLMModel* model) {
         const float r = std::sqrt(y * y + z * z);
         const float rho = std::sqrt(r * r + x * x);
         float theta = 0.0f, phi = 0.0f;
-        if (r != 0.0f) {
-            phi = x == 0.0f ? pi / 2.0f : std::acos(x / rho);
-            theta = y == 0.0f ? pi / 2.0f : std::asin(y / r) + pi / 2.0f;
+        // rho > 0 and the clamps matter only for normals so short that their squares leave the
+        // float range, where the quotients may stray beyond 1.
+        if (r != 0.0f && rho > 0.0f) {
+            phi = x == 0.0f ? pi / 2.0f : std::acos(std::clamp(x / rho, -1.0f, 1.0f));
+            theta = y == 0.0f ? pi / 2.0f : std::asin(std::clamp(y / r, -1.0f, 1.0f)) + pi / 2.0f;
         }
         model->texcoords[2 * std::size_t(i)] = theta / pi;
         model->texcoords[2 * std::size_t(i) + 1] = phi / pi;

@@ -30,6 +30,13 @@ void finish(File file, const char* operation, const std::string& name) {
     }
 }
 
+// Names are written whole: they may hold bytes (a NUL) that "%s" would stop at.
+void writeLine(std::FILE* f, const char* keyword, const std::string& name) {
+    std::fputs(keyword, f);
+    std::fwrite(name.data(), 1, name.size(), f);
+    std::fputc('\n', f);
+}
+
 bool inRange(const std::uint32_t* indices, std::uint32_t count) {
     for (int k = 0; k < 3; ++k)
         if (indices[k] < 1 || indices[k] > count) return false;
@@ -56,7 +63,7 @@ void GLMLib::_glmWriteMTL(GLMModel* model, const std::string& modelpath,
     std::fprintf(f, "#  \n\n");
     for (std::uint32_t i = 0; i < model->nummaterials && i < model->materials.size(); ++i) {
         const GLMMaterial& m = model->materials[i];
-        std::fprintf(f, "newmtl %s\n", m.name.c_str());
+        writeLine(f, "newmtl ", m.name);
         std::fprintf(f, "Ka %f %f %f\n", m.ambient[0], m.ambient[1], m.ambient[2]);
         std::fprintf(f, "Kd %f %f %f\n", m.diffuse[0], m.diffuse[1], m.diffuse[2]);
         std::fprintf(f, "Ks %f %f %f\n", m.specular[0], m.specular[1], m.specular[2]);
@@ -104,7 +111,8 @@ void GLMLib::_glmWriteOBJ(GLMModel* model, const std::string& filename, unsigned
     std::fprintf(f, "#  \n");
 
     if (materials && !model->mtllibname.empty()) {
-        std::fprintf(f, "\nmtllib %s\n\n", model->mtllibname.c_str());
+        writeLine(f, "\nmtllib ", model->mtllibname);
+        std::fprintf(f, "\n");
         _glmWriteMTL(model, filename, model->mtllibname);
     }
 
@@ -142,9 +150,9 @@ void GLMLib::_glmWriteOBJ(GLMModel* model, const std::string& filename, unsigned
     std::fprintf(f, "\n");
 
     for (const GLMGroup* g = model->groups.get(); g; g = g->next.get()) {
-        std::fprintf(f, "g %s\n", g->name.c_str());
+        writeLine(f, "g ", g->name);
         if (materials && g->material < model->materials.size())
-            std::fprintf(f, "usemtl %s\n", model->materials[g->material].name.c_str());
+            writeLine(f, "usemtl ", model->materials[g->material].name);
         for (std::uint32_t j = 0; j < g->numtriangles; ++j) {
             const GLMTriangle& t = model->triangles[g->triangles[j]];
             const std::uint32_t* v = t.vindices;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -64,7 +65,8 @@ bool GLMTextReader::open(const std::string& fileName) {
         fd = -1;
         return false;
     }
-    buffer.resize(BUFFER_SIZE);
+    // Small files (most material libraries) need no large buffer.
+    buffer.resize(std::size_t(std::clamp<off_t>(st.st_size + 1, 4096, off_t(BUFFER_SIZE))));
     startFile();
     return true;
 }

@@ -89,6 +89,14 @@ TEST(GlmProcess, FacetNormals) {
     EXPECT_EQ(facet(3), (V3{0, 0, 0}));
     EXPECT_EQ(facet(4), (V3{0, 0, 0}));
     for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(m->triangles[i].findex, i + 1);
+
+    // Where float products leave the float range the direction is still found.
+    for (float size : {1e30f, 1e-25f, 3e38f}) {
+        ModelPtr far = makeModel({{-size, 0, 0}, {size, 0, 0}, {0, size, 0}}, {{1, 2, 3}});
+        GLMLib::_glmFacetNormals(far.get());
+        EXPECT_EQ((V3{far->facetnorms[3], far->facetnorms[4], far->facetnorms[5]}), (V3{0, 0, 1}))
+            << size;
+    }
 }
 
 // Two triangles meeting at 90 degrees along the edge from vertex 1 to vertex 2.
@@ -385,11 +393,13 @@ TEST(GlmProcess, LinearTextureProjectsOntoXZ) {
 
 TEST(GlmProcess, SpheremapTextureFollowsTheNormals) {
     ModelPtr m = makeModel({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
-    m->normals = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0.6f, 0.8f, 0, 0, 0, 0};
-    m->numnormals = 5;
+    m->normals = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0.6f, 0.8f, 0, 0, 0, 0, 1e-23f, 1e-22f, 0};
+    m->numnormals = 6;
     for (int k = 0; k < 3; ++k) m->triangles[0].nindices[k] = std::uint32_t(k + 2);
     GLMLib::_glmSpheremapTexture(m.get());
-    ASSERT_EQ(m->numtexcoords, 5u);
+    ASSERT_EQ(m->numtexcoords, 6u);
+    // A normal so short that its squares underflow still gives coordinates.
+    EXPECT_TRUE(std::isfinite(m->texcoords[12]) && std::isfinite(m->texcoords[13]));
     const std::vector<std::array<float, 2>> expected = {
         {0, 0}, {1, 0.5f}, {0.5f, 0.5f}, {1, float(std::acos(0.6) / std::numbers::pi)}, {0, 0}};
     for (std::uint32_t i = 1; i <= 5; ++i) {

@@ -19,48 +19,6 @@ namespace {
 
 const std::string models = "/usr/share/assimp/models/";
 
-// The child's statuses beside the reader's own exit 1.
-constexpr int LOADED = 0, NO_MODEL = 3, BROKEN = 4;
-
-bool indicesIn(const std::uint32_t* indices, std::uint32_t count, bool zeroAllowed) {
-    for (int k = 0; k < 3; ++k)
-        if ((indices[k] == 0 && !zeroAllowed) || indices[k] > count) return false;
-    return true;
-}
-
-// What the mesh reader does with an OBJ file, then checks that the result is whole: every index
-// in range, the groups sharing out the triangles, every vertex in the unit cube.
-[[noreturn]] void readAsTheMeshReaderDoes(const std::string& path) {
-    GLMModel* m = GLMLib::_glmReadOBJ(path);
-    if (!m) std::exit(NO_MODEL);
-    const bool hadNormals = m->numnormals > 0;
-    if (!hadNormals) {
-        GLMLib::_glmFacetNormals(m);
-        GLMLib::_glmVertexNormal(m, 35.0f);
-    }
-    GLMLib::_glmUnitize(m);
-    bool whole = m->triangles.size() == m->numtriangles &&
-                 m->vertices.size() == 3 * (std::size_t(m->numvertices) + 1);
-    std::vector<int> owners(m->numtriangles, 0);
-    std::uint32_t groups = 0;
-    for (const GLMGroup* g = m->groups.get(); g; g = g->next.get(), ++groups) {
-        whole = whole && g->triangles.size() == g->numtriangles &&
-                (m->nummaterials == 0 || g->material < m->nummaterials);
-        for (std::uint32_t t : g->triangles)
-            if (t < m->numtriangles) ++owners[t];
-    }
-    whole = whole && groups == m->numgroups;
-    for (int o : owners) whole = whole && o == 1;
-    for (const GLMTriangle& t : m->triangles)
-        whole = whole && indicesIn(t.vindices, m->numvertices, false) &&
-                indicesIn(t.nindices, m->numnormals, hadNormals) &&
-                indicesIn(t.tindices, m->numtexcoords, true);
-    for (std::size_t i = 3; i < m->vertices.size(); ++i)
-        whole = whole && std::isfinite(m->vertices[i]) && std::fabs(m->vertices[i]) <= 1.0001f;
-    GLMLib::_glmDelete(m);
-    std::exit(whole ? LOADED : BROKEN);
-}
-
 struct RealFile {
     const char* name;
     int status;

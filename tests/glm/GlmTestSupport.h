@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,62 @@ inline ModelPtr makeModel(const std::vector<std::array<float, 3>>& vertices,
     }
     g->numtriangles = std::uint32_t(g->triangles.size());
     return m;
+}
+
+inline bool indicesIn(const std::uint32_t* indices, std::uint32_t count, bool zeroAllowed) {
+    for (int k = 0; k < 3; ++k)
+        if ((indices[k] == 0 && !zeroAllowed) || indices[k] > count) return false;
+    return true;
+}
+
+// Whether the model can be used as it is: arrays of their sizes, every index in range (normal
+// indices may be 0 unless allNormals), the groups sharing out the triangles, finite numbers.
+inline bool isWhole(const GLMModel& m, bool allNormals) {
+    bool whole =
+        m.triangles.size() == m.numtriangles &&
+        m.vertices.size() == 3 * (std::size_t(m.numvertices) + 1) &&
+        (m.numnormals == 0 || m.normals.size() == 3 * (std::size_t(m.numnormals) + 1)) &&
+        (m.numtexcoords == 0 || m.texcoords.size() == 2 * (std::size_t(m.numtexcoords) + 1)) &&
+        m.materials.size() == m.nummaterials;
+    std::vector<int> owners(m.numtriangles, 0);
+    std::uint32_t groups = 0;
+    for (const GLMGroup* g = m.groups.get(); g; g = g->next.get(), ++groups) {
+        whole = whole && g->triangles.size() == g->numtriangles &&
+                (m.nummaterials == 0 || g->material < m.nummaterials);
+        for (std::uint32_t t : g->triangles)
+            if (t < m.numtriangles) ++owners[t];
+    }
+    whole = whole && groups == m.numgroups;
+    for (int o : owners) whole = whole && o == 1;
+    for (const GLMTriangle& t : m.triangles)
+        whole = whole && indicesIn(t.vindices, m.numvertices, false) &&
+                indicesIn(t.nindices, m.numnormals, !allNormals) &&
+                indicesIn(t.tindices, m.numtexcoords, true);
+    for (const std::vector<float>* a : {&m.vertices, &m.normals, &m.facetnorms, &m.texcoords})
+        for (float x : *a) whole = whole && std::isfinite(x);
+    return whole;
+}
+
+// The statuses of readAsTheMeshReaderDoes beside the reader's own exit 1.
+constexpr int LOADED = 0, NO_MODEL = 3, BROKEN = 4;
+
+// For a child process: does with the file what the mesh reader does (normals at 35 degrees
+// when it has none, unitizing) and exits LOADED when the model is whole and in the unit cube.
+[[noreturn]] inline void readAsTheMeshReaderDoes(const std::string& path) {
+    GLMModel* m = GLMLib::_glmReadOBJ(path);
+    if (!m) std::exit(NO_MODEL);
+    bool whole = isWhole(*m, false);
+    if (m->numnormals == 0) {
+        GLMLib::_glmFacetNormals(m);
+        GLMLib::_glmVertexNormal(m, 35.0f);
+        whole = whole && isWhole(*m, true);
+    }
+    GLMLib::_glmUnitize(m);
+    whole = whole && isWhole(*m, false);
+    for (std::size_t i = 3; i < m->vertices.size(); ++i)
+        whole = whole && std::fabs(m->vertices[i]) <= 1.0001f;
+    GLMLib::_glmDelete(m);
+    std::exit(whole ? LOADED : BROKEN);
 }
 
 } // namespace glmtest
