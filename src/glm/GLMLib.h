@@ -23,8 +23,8 @@ public:
     static constexpr unsigned MODE_MATERIAL = 16;
 
     // Reads an OBJ file in two passes. Returns no model (nullptr) only when the file cannot be
-    // represented: UTF-16 text, more elements than 32-bit counts hold, too little memory, or a
-    // file that changed between the passes; each after a message.
+    // represented: UTF-16 text, more elements than 32-bit counts hold, too little memory, a
+    // read error, or a file that changed between the passes; each after a message.
     static GLMModel* _glmReadOBJ(const std::string& filename);
     // Counts the elements, creates the groups and reads the material library; false when the
     // model cannot hold the file.
