@@ -14,11 +14,23 @@
 #include "math/ScalarFunctions.h"
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
+#include "objects/EllipticCone.h"
+#include "objects/EllipticCylinder.h"
+#include "objects/EllipticParaboloid.h"
+#include "objects/FourLobes.h"
+#include "objects/HyperbolicParaboloid.h"
 #include "objects/IntersectionObject.h"
 #include "objects/MeshEpsilon.h"
+#include "objects/OneSheetHyperboloid.h"
+#include "objects/PinchedSurfaceWithHoles.h"
+#include "objects/PinchedSurfaceWithLobe.h"
 #include "objects/Primitive.h"
 #include "objects/Sphere.h"
+#include "objects/SteinersRomanSurface.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/ToothCube.h"
+#include "objects/Torus.h"
+#include "objects/TwoSheetHyperboloid.h"
 #include "objects/UnionObject.h"
 #include "scene/ReaderLimits.h"
 #include "scene/Scene.h"
@@ -111,11 +123,12 @@ FileRead readWholeFile(const std::string& name, std::string& text, FileId& id) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Objects whose classes come later: the torus, the algebraic surfaces and the meshes.
+// Objects made from their statement's arguments once read: the torus, the algebraic surfaces
+// and the meshes.
 //
-// Their statements are read in full (arguments included) so that files using them load; until
-// the classes exist, makeLaterObject makes nothing and the reader goes on with the next
-// statement without a message. Filling in makeLaterObject is all that is left to do.
+// Their statements are read in full (arguments included) before anything is made. Until the
+// mesh classes exist, a mesh statement makes nothing and the reader goes on with the next
+// statement without a message.
 
 struct LaterObject {
     TokenKind kind = TokenKind::Unused;
@@ -126,8 +139,47 @@ struct LaterObject {
     double a = 0, b = 0, c = 0; // torus: tube and ring radius; surfaces: the three sizes
 };
 
-std::unique_ptr<Primitive> makeLaterObject(const LaterObject&) {
-    return nullptr;
+template <class T> std::unique_ptr<Primitive> surface(const LaterObject& o) {
+    auto p = std::make_unique<T>();
+    p->sizeA = o.a;
+    p->sizeB = o.b;
+    p->sizeC = o.c;
+    return p;
+}
+
+std::unique_ptr<Primitive> makeLaterObject(const LaterObject& o) {
+    switch (o.kind) {
+    case TokenKind::Torus: {
+        auto t = std::make_unique<Torus>();
+        t->tubeRadius = o.a;
+        t->ringRadius = o.b;
+        return t;
+    }
+    case TokenKind::OneSheetHyperboloid:
+        return surface<OneSheetHyperboloid>(o);
+    case TokenKind::TwoSheetHyperboloid:
+        return surface<TwoSheetHyperboloid>(o);
+    case TokenKind::EllipticCylinder:
+        return surface<EllipticCylinder>(o);
+    case TokenKind::EllipticCone:
+        return surface<EllipticCone>(o);
+    case TokenKind::EllipticParaboloid:
+        return surface<EllipticParaboloid>(o);
+    case TokenKind::HyperbolicParaboloid:
+        return surface<HyperbolicParaboloid>(o);
+    case TokenKind::PinchedSurfaceWithHoles:
+        return surface<PinchedSurfaceWithHoles>(o);
+    case TokenKind::PinchedSurfaceWithLobe:
+        return surface<PinchedSurfaceWithLobe>(o);
+    case TokenKind::FourLobes:
+        return surface<FourLobes>(o);
+    case TokenKind::SteinersRomanSurface:
+        return surface<SteinersRomanSurface>(o);
+    case TokenKind::ToothCube:
+        return surface<ToothCube>(o);
+    default:
+        return nullptr; // the meshes
+    }
 }
 
 // The last three characters of a mesh file name select its format, compared exactly; -1 when
