@@ -1,6 +1,7 @@
 // Quadratic, Cardano's cubic and Ferrari's quartic solutions, each root polished by Newton steps.
 #include "math/RootSolvers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/ScalarFunctions.h"
@@ -109,7 +110,8 @@ int quadraticRoots(const double c[3], double roots[2]) {
     return 2;
 }
 
-int cubicRoots(const double c[4], double roots[3]) {
+// With onlyLargest, the largest real root alone: what the quartic needs of its resolvent.
+int cubicRoots(const double c[4], double roots[3], bool onlyLargest = false) {
     if (isZero(c[3])) return quadraticRoots(c, roots);
     const double A = c[2] / c[3], B = c[1] / c[3], C = c[0] / c[3];
     // y^3 + 3p y + 2q = 0 for y = t + A/3.
@@ -122,10 +124,14 @@ int cubicRoots(const double c[4], double roots[3]) {
             roots[0] = 0;
             n = 1;
         } else {
-            const double u = cubeRoot(-q);
+            const double u = std::cbrt(-q);
             roots[0] = 2 * u;
             roots[1] = -u;
             n = 2;
+            if (onlyLargest) {
+                roots[0] = std::max(2 * u, -u);
+                n = 1;
+            }
         }
     } else if (D < 0) {
         // Rounding can put the cosine a hair beyond +-1, where acos has no value.
@@ -136,16 +142,19 @@ int cubicRoots(const double c[4], double roots[3]) {
             cosine = -1;
         const double phi = std::acos(cosine) / 3;
         const double m = 2 * std::sqrt(-p);
-        roots[0] = m * std::cos(phi);
-        roots[1] = -m * std::cos(phi + PI / 3);
-        roots[2] = -m * std::cos(phi - PI / 3);
-        n = 3;
+        roots[0] = m * std::cos(phi); // the largest, as phi lies in [0, pi/3]
+        n = 1;
+        if (!onlyLargest) {
+            roots[1] = -m * std::cos(phi + PI / 3);
+            roots[2] = -m * std::cos(phi - PI / 3);
+            n = 3;
+        }
     } else {
         // cbrt(w - q) - cbrt(w + q): the term whose radicand adds magnitudes is taken as it
         // stands, the other as -p over it (the two cube roots multiply to -p), since its
         // radicand would cancel.
         const double w = std::sqrt(D);
-        const double a = cubeRoot(q >= 0 ? -q - w : w - q);
+        const double a = std::cbrt(q >= 0 ? -q - w : w - q);
         roots[0] = a - p / a;
         n = 1;
     }
@@ -153,17 +162,18 @@ int cubicRoots(const double c[4], double roots[3]) {
     return n;
 }
 
-// The roots of y^2 + b y + c, one of the quartic's two factors. A factor whose roots lie close
-// together (a ray that grazes a surface) has a discriminant near zero, which the rounding of b
-// and c can make negative; within that rounding it counts as zero, a double root, so that the
-// pair is not lost. The roots are checked against the quartic afterwards.
+// The roots of y^2 + b y + c, one of the depressed quartic's two factors. A factor whose roots
+// lie close together (a ray that grazes a surface) has a discriminant near zero, which the
+// rounding of b and c can make negative; within that rounding it counts as zero, a double
+// root given twice, so that the pair is not lost. The roots are checked against the quartic
+// afterwards.
 int factorRoots(double b, double c, double roots[2]) {
     double disc = b * b - 4 * c;
     if (disc < 0 && disc >= -1e-10 * (b * b + 4 * absValue(c))) disc = 0;
     if (disc < 0) return 0;
     if (isZero(disc)) {
-        roots[0] = -b / 2;
-        return 1;
+        roots[0] = roots[1] = -b / 2;
+        return 2;
     }
     // As in the quadratic: the root whose numerator would cancel from the product c.
     const double s = std::sqrt(disc);
@@ -171,6 +181,24 @@ int factorRoots(double b, double c, double roots[2]) {
     roots[0] = q;
     roots[1] = c / q;
     return 2;
+}
+
+// A factor's two roots close together come from a discriminant with few exact digits, and
+// Newton's method stalls between them, where the slope of y^4 + p y^2 + q y + r vanishes. The
+// quartic's own second-order expansion about their midpoint places them apart again; where it
+// has no real roots the pair stays a double root.
+void separatePair(double p, double q, double r, double& y1, double& y2) {
+    const double m = (y1 + y2) / 2;
+    if (!(absValue(y1 - y2) <= 1e-3 * (1 + absValue(m)))) return;
+    const double mm = m * m;
+    const double P = ((mm + p) * m + q) * m + r;
+    const double dP = (4 * mm + 2 * p) * m + q;
+    const double ddP = 12 * mm + 2 * p;
+    const double disc = dP * dP - 2 * P * ddP;
+    if (ddP == 0 || !(disc > 0)) return;
+    const double s = std::sqrt(disc);
+    y1 = m + (-dP - s) / ddP;
+    y2 = m + (s - dP) / ddP;
 }
 
 int quarticRoots(const double c[5], double roots[4]) {
@@ -184,21 +212,20 @@ int quarticRoots(const double c[5], double roots[4]) {
     int n = 0;
     if (isZero(r)) {
         const double cubic[4] = {q, p, 0, 1};
-        n = solveCubic(cubic, roots);
+        n = cubicRoots(cubic, roots);
         roots[n++] = 0;
     } else {
-        // The resolvent cubic; with its largest root z both z^2 - r and 2z - p are >= 0 in
-        // exact arithmetic (the resolvent is 4(2z - p)(z^2 - r) - q^2, negative at z = p/2),
-        // which is the first root of the trigonometric case. A negative value is thus
-        // rounding and counts as zero: taken as "no real root" it would punch holes into
-        // surfaces wherever the two factors are nearly tangent.
+        // The resolvent cubic, of which only the largest root z is needed (the first of the
+        // trigonometric case): with it both z^2 - r and 2z - p are >= 0 in exact arithmetic
+        // (8 times the resolvent is 4(2z - p)(z^2 - r) - q^2, negative at z = p/2). A negative
+        // value is thus rounding and counts as zero: taken as "no real root" it would punch
+        // holes into surfaces wherever the two factors are nearly tangent. Where rounding
+        // loses that root itself (a double root of the resolvent split into a complex pair)
+        // the factors are wrong, and their roots fail the check against the quartic.
         const double resolvent[4] = {r * p / 2 - q * q / 8, -r, -p / 2, 1};
         double zs[3];
-        const int m = solveCubic(resolvent, zs);
-        if (m == 0) return 0;
-        double z = zs[0];
-        for (int i = 1; i < m; ++i)
-            if (zs[i] > z) z = zs[i];
+        cubicRoots(resolvent, zs, true);
+        const double z = polish(resolvent, 3, zs[0]);
         const double uu = z * z - r, vv = 2 * z - p;
         if (std::isnan(uu) || std::isnan(vv)) return 0;
         const double u = uu > 0 && !isZero(uu) ? std::sqrt(uu) : 0;
@@ -206,6 +233,7 @@ int quarticRoots(const double c[5], double roots[4]) {
         const double s = q < 0 ? -1 : 1;
         n = factorRoots(s * v, z - u, roots);
         n += factorRoots(-s * v, z + u, roots + n);
+        for (int i = 0; i + 1 < n; i += 2) separatePair(p, q, r, roots[i], roots[i + 1]);
     }
     for (int i = 0; i < n; ++i) roots[i] -= A / 4;
     return n;

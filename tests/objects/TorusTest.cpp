@@ -541,6 +541,30 @@ TEST(TorusDegenerateSizes, ShapesTheyStandFor) {
     }
 }
 
+TEST(TorusDegenerateSizes, NearlySphericalSpindleKeepsBothSurfaces) {
+    // Ring 1e-4 of the tube: the outer and the inner surface lie 2e-4 apart, and the quartic's
+    // roots come in close pairs that its closed form alone places between the two.
+    const double r = 1, R = 1e-4;
+    auto t = torus(r, R);
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int fours = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Point3D s(3 * u(rng), 3 * u(rng), 3 * u(rng));
+        const Point3D aim(0.9 * u(rng), 0.9 * u(rng), 0.9 * u(rng));
+        HitList inter;
+        if (!t->hit(Ray(s, aim - s), inter)) continue;
+        if (inter.numHits == 4) ++fours;
+        for (int k = 0; k < inter.numHits; ++k) {
+            const Point3D& p = inter.hits[k].hitPoint;
+            const double rho = std::hypot(p.x, p.y);
+            const double outer = std::hypot(rho - R, p.z) - r, inner = std::hypot(rho + R, p.z) - r;
+            EXPECT_LT(std::min(std::fabs(outer), std::fabs(inner)), 1e-9);
+        }
+    }
+    EXPECT_GT(fours, 1000); // through the inner surface, in and out
+}
+
 TEST(TorusDegenerateSizes, ShadeWithoutNaN) {
     const std::vector<std::pair<double, double>> sizes = {
         {0, 1},           {0.5, 0},       {1, 0.5},   {-0.5, 1},
