@@ -30,11 +30,11 @@ UnitTorus unitTorus(double tubeRadius, double ringRadius) {
     return u;
 }
 
-// A ring that small beside the tube leaves the sphere of the tube's radius, counted twice, to
-// within a millionth of its size: the quartic's roots then come in pairs that no closed form
-// separates, so that sphere is traced instead.
+// A ring this small beside the tube leaves the sphere of the tube's radius, counted twice, to
+// within 1e-8 of its size; the quartic's pairs of roots that close together are no more exact
+// than that (and a ring of 0 gives only double roots), so that sphere is traced instead.
 bool isSphere(const UnitTorus& u) {
-    return u.R <= 1e-6 * u.r;
+    return u.R <= 1e-8 * u.r;
 }
 
 // Relative slack of the bounds for the rounding of roots and hit points.
@@ -87,12 +87,37 @@ bool Torus::hitLocal(const Point3D& s, const Vector3D& d, HitList& inter) const 
     const double toUnit = 1 / ut.scale;
     const Point3D p((s.x + d.x * t0) * toUnit, (s.y + d.y * t0) * toUnit,
                     (s.z + d.z * t0) * toUnit);
-    const Vector3D e(d.x / len, d.y / len, d.z / len);
+    const double toUnitLength = 1 / len;
+    const Vector3D e(d.x * toUnitLength, d.y * toUnitLength, d.z * toUnitLength);
     const double reach = ut.R + ut.r;
     // A line that passes the torus's bounding sphere meets nothing; this also keeps the
     // coefficients of the lines the extent lets pass near a tiny torus in range.
     const double pp = dot(p, p);
-    if (!(pp <= reach * reach * (1 + BOUNDS_SLACK))) return false;
+    const double reach2 = reach * reach * (1 + BOUNDS_SLACK);
+    if (!(pp <= reach2)) return false;
+
+    // Cheaper than the quartic, and exact: the solid lies in that sphere, in the slab
+    // |z| <= r and, for a ring torus, outside the cylinder of radius R - r around the axis.
+    // A ray that meets sphere and slab together only behind its start, or only inside that
+    // cylinder (through the hole), misses. The line runs through p + w e.
+    const double half = std::sqrt(reach2 - pp);
+    const double wStart = -t0 * len * toUnit;
+    double lo = std::max(-half, wStart - 1e-9 * (absValue(wStart) + reach)), hi = half;
+    const double zLimit = ut.r * (1 + BOUNDS_SLACK);
+    if (e.z != 0) {
+        double w1 = (-zLimit - p.z) / e.z, w2 = (zLimit - p.z) / e.z;
+        if (w1 > w2) std::swap(w1, w2);
+        lo = std::max(lo, w1);
+        hi = std::min(hi, w2);
+    } else if (absValue(p.z) > zLimit) {
+        return false;
+    }
+    if (!(lo <= hi)) return false;
+    if (ut.R > ut.r) {
+        const double hole = sqr((ut.R - ut.r) * (1 - BOUNDS_SLACK));
+        auto rho2 = [&](double w) { return sqr(p.x + w * e.x) + sqr(p.y + w * e.y); };
+        if (rho2(lo) < hole && rho2(hi) < hole) return false; // rho^2 is convex along the line
+    }
 
     const double R2 = ut.R * ut.R;
     const double f = 2 * dot(p, e);
