@@ -57,11 +57,22 @@ bool AlgebraicSurface::hitLocal(const Point3D& s, const Vector3D& d, HitList& in
     // direction alone.
     const double t0 = -dot(s, d) / dd;
     const double len = std::sqrt(dd);
-    const Ray nearest(s + d * t0, d / len);
+    // One ray per thread to pass the two vectors in: a new one would clear its list of
+    // entered objects for every test.
+    thread_local Ray nearest;
+    nearest.start = s + d * t0;
+    nearest.dir = d / len;
     double c[5];
     computeCoefficients(nearest, c);
-    for (double ck : c)
+    bool vanishes = true;
+    for (double ck : c) {
         if (!std::isfinite(ck)) return false;
+        if (absValue(ck) >= 1e-50) vanishes = false;
+    }
+    // A ray that runs in the surface (along a line of a cone or a cylinder) has the root 0 of
+    // its own polynomial, its start, which is not ahead of it; from the nearest point the root
+    // 0 would lie ahead, so such a ray is no hit here either.
+    if (vanishes) return false;
 
     double t[4];
     int n;

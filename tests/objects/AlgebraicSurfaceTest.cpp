@@ -165,6 +165,12 @@ TEST(AlgebraicSurface, TabledRays) {
                      {3, -4, 1},
                      {1, 3},
                      {-1, 0, -1}});
+    cases.push_back({"in the cylinder's wall",
+                     std::make_unique<EllipticCylinder>(),
+                     Ray(Point3D(1, 0, -1), Vector3D(0, 0, 1)),
+                     {0, 0, 0},
+                     {},
+                     {}});
     cases.push_back({"two sheets along x",
                      std::make_unique<TwoSheetHyperboloid>(),
                      Ray(Point3D(-3, 0, 0), Vector3D(1, 0, 0)),
