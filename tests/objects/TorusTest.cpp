@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -388,8 +389,9 @@ TEST(TorusAccuracy, HitsLieOnTheSurfaceAndNoCrossingIsMissed) {
         }
         EXPECT_GT(tally.rays, 800);
         EXPECT_GT(tally.crossing, 200);
-        RecordProperty("worst_residual_at_" + std::to_string(int(distance)),
-                       std::to_string(tally.worstResidual));
+        std::ostringstream worst;
+        worst << tally.worstResidual;
+        RecordProperty("worst_residual_at_" + std::to_string(int(distance)), worst.str());
     }
 }
 
