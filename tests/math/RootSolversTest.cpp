@@ -127,8 +127,10 @@ TEST(RootSolvers, RootsTheClosedFormsAlonePlaceBadly) {
         {"quartic with close roots", fromRoots({1, 1 + 1e-6, -2, 3}), {-2, 1, 1 + 1e-6, 3}, 1e-9},
         // Far from t = 0 the coefficients themselves hold only a few digits of the roots
         // (which is why the torus moves its start near itself), but none may be lost.
-        {"quartic of far roots", fromRoots({1000, 1001, 1002.5, 1003}),
-         {1000, 1001, 1002.5, 1003}, 1e-6},
+        {"quartic of far roots",
+         fromRoots({1000, 1001, 1002.5, 1003}),
+         {1000, 1001, 1002.5, 1003},
+         1e-6},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
