@@ -15,10 +15,22 @@
 #include "math/ScalarFunctions.h"
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
+#include "objects/EllipticCone.h"
+#include "objects/EllipticCylinder.h"
+#include "objects/EllipticParaboloid.h"
+#include "objects/FourLobes.h"
+#include "objects/HyperbolicParaboloid.h"
 #include "objects/IntersectionObject.h"
+#include "objects/OneSheetHyperboloid.h"
+#include "objects/PinchedSurfaceWithHoles.h"
+#include "objects/PinchedSurfaceWithLobe.h"
 #include "objects/Primitive.h"
 #include "objects/Sphere.h"
+#include "objects/SteinersRomanSurface.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/ToothCube.h"
+#include "objects/Torus.h"
+#include "objects/TwoSheetHyperboloid.h"
 #include "objects/UnionObject.h"
 #include "scene/ReaderLimits.h"
 #include "scene/SceneReader.h"
@@ -111,11 +123,8 @@ FileRead readWholeFile(const std::string& name, std::string& text, FileId& id) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Objects whose classes come later: the torus, the algebraic surfaces and the meshes.
-//
-// Their statements are read in full (arguments included) so that files using them load; until
-// the classes exist, makeLaterObject makes nothing and the reader goes on with the next
-// statement without a message. Filling in makeLaterObject is all that is left to do.
+// Meshes. A mesh statement is read in full (arguments included); until the mesh class exists it
+// makes nothing and the reader goes on with the next statement without a message.
 
 struct LaterObject {
     TokenKind kind = TokenKind::Unused;
@@ -123,7 +132,6 @@ struct LaterObject {
     int fileType = 0;     // meshes: 0 3VN, 1 3DV, 2 3DM, 3 OBJ (the order of MeshFileType)
     bool triangulate = false;
     bool smoothShading = false;
-    double a = 0, b = 0, c = 0; // torus: tube and ring radius; surfaces: the three sizes
 };
 
 std::unique_ptr<Primitive> makeLaterObject(const LaterObject&) {
@@ -271,21 +279,20 @@ std::unique_ptr<Primitive> makeMesh(StatementReader& r, TokenKind k) {
     return makeLaterObject(later);
 }
 
-std::unique_ptr<Primitive> makeTorus(StatementReader& r, TokenKind k) {
-    LaterObject later;
-    later.kind = k;
-    later.a = r.number();
-    later.b = r.number();
-    return makeLaterObject(later);
+std::unique_ptr<Primitive> makeTorus(StatementReader& r, TokenKind) {
+    auto t = std::make_unique<Torus>();
+    t->tubeRadius = r.number();
+    t->ringRadius = r.number();
+    return t;
 }
 
-std::unique_ptr<Primitive> makeAlgebraicSurface(StatementReader& r, TokenKind k) {
-    LaterObject later;
-    later.kind = k;
-    later.a = r.number();
-    later.b = r.number();
-    later.c = r.number();
-    return makeLaterObject(later);
+template <class Surface>
+std::unique_ptr<Primitive> makeAlgebraicSurface(StatementReader& r, TokenKind) {
+    auto p = std::make_unique<Surface>();
+    p->sizeA = r.number();
+    p->sizeB = r.number();
+    p->sizeC = r.number();
+    return p;
 }
 
 const std::pair<TokenKind, ObjectFactory> objectStatements[] = {
@@ -334,17 +341,17 @@ const std::pair<TokenKind, ObjectFactory> objectStatements[] = {
      }},
     {TokenKind::Mesh, makeMesh},
     {TokenKind::Torus, makeTorus},
-    {TokenKind::OneSheetHyperboloid, makeAlgebraicSurface},
-    {TokenKind::TwoSheetHyperboloid, makeAlgebraicSurface},
-    {TokenKind::EllipticCylinder, makeAlgebraicSurface},
-    {TokenKind::EllipticCone, makeAlgebraicSurface},
-    {TokenKind::EllipticParaboloid, makeAlgebraicSurface},
-    {TokenKind::HyperbolicParaboloid, makeAlgebraicSurface},
-    {TokenKind::PinchedSurfaceWithHoles, makeAlgebraicSurface},
-    {TokenKind::PinchedSurfaceWithLobe, makeAlgebraicSurface},
-    {TokenKind::FourLobes, makeAlgebraicSurface},
-    {TokenKind::SteinersRomanSurface, makeAlgebraicSurface},
-    {TokenKind::ToothCube, makeAlgebraicSurface},
+    {TokenKind::OneSheetHyperboloid, makeAlgebraicSurface<OneSheetHyperboloid>},
+    {TokenKind::TwoSheetHyperboloid, makeAlgebraicSurface<TwoSheetHyperboloid>},
+    {TokenKind::EllipticCylinder, makeAlgebraicSurface<EllipticCylinder>},
+    {TokenKind::EllipticCone, makeAlgebraicSurface<EllipticCone>},
+    {TokenKind::EllipticParaboloid, makeAlgebraicSurface<EllipticParaboloid>},
+    {TokenKind::HyperbolicParaboloid, makeAlgebraicSurface<HyperbolicParaboloid>},
+    {TokenKind::PinchedSurfaceWithHoles, makeAlgebraicSurface<PinchedSurfaceWithHoles>},
+    {TokenKind::PinchedSurfaceWithLobe, makeAlgebraicSurface<PinchedSurfaceWithLobe>},
+    {TokenKind::FourLobes, makeAlgebraicSurface<FourLobes>},
+    {TokenKind::SteinersRomanSurface, makeAlgebraicSurface<SteinersRomanSurface>},
+    {TokenKind::ToothCube, makeAlgebraicSurface<ToothCube>},
 };
 
 // The factory of an object keyword, or none.

@@ -14,8 +14,10 @@
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
 #include "objects/IntersectionObject.h"
+#include "objects/OneSheetHyperboloid.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/Torus.h"
 #include "objects/UnionObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneIntersector.h"
@@ -60,11 +62,25 @@ void placeRandomly(Rng& rng, Primitive& p, const Vector3D& centre, double size) 
     st.scale(size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5), size * rng.uni(0.3, 1.5));
     p.transformation = st.matrix();
     p.inverseTransformation = st.inverse();
+    p.makeExtent();
 }
 
 std::unique_ptr<Primitive> primitiveOfKind(int kind) {
     if (kind == 0) return std::make_unique<Sphere>();
     if (kind == 1) return std::make_unique<Cube>();
+    if (kind == 7 || kind == 8) {
+        // Tori in the hierarchy by their own box, a spindle one too.
+        auto t = std::make_unique<Torus>();
+        t->tubeRadius = kind == 7 ? 0.35 : 1.2;
+        t->ringRadius = 1;
+        return t;
+    }
+    if (kind == 9) {
+        // A surface with hits outside its box: unbounded for the searches.
+        auto h = std::make_unique<OneSheetHyperboloid>();
+        h->sizeA = h->sizeB = h->sizeC = 2;
+        return h;
+    }
     auto c = std::make_unique<TaperedCylinder>();
     static const double radii[] = {1, 0, 0.5, -0.7, 1.8};
     c->smallRadius = radii[(kind - 2) % 5];
@@ -73,7 +89,7 @@ std::unique_ptr<Primitive> primitiveOfKind(int kind) {
 
 std::unique_ptr<Primitive> randomPrimitive(Rng& rng, const Vector3D& centre, double size,
                                            Transparencies kind, bool canMove) {
-    auto p = primitiveOfKind(rng.pick(7));
+    auto p = primitiveOfKind(rng.pick(10));
     placeRandomly(rng, *p, centre, size);
     p->material.transparency = transparencyFor(rng, kind);
     if (canMove && rng.chance(0.2)) {
@@ -115,11 +131,21 @@ std::unique_ptr<GeometricObject> twinOf(const Primitive& p, Rng& rng, Transparen
         q = std::move(t);
     } else if (dynamic_cast<const Sphere*>(&p)) {
         q = std::make_unique<Sphere>();
+    } else if (auto* t = dynamic_cast<const Torus*>(&p)) {
+        auto u = std::make_unique<Torus>();
+        u->tubeRadius = t->tubeRadius;
+        u->ringRadius = t->ringRadius;
+        q = std::move(u);
+    } else if (dynamic_cast<const OneSheetHyperboloid*>(&p)) {
+        auto h = std::make_unique<OneSheetHyperboloid>();
+        h->sizeA = h->sizeB = h->sizeC = 2;
+        q = std::move(h);
     } else {
         q = std::make_unique<Cube>();
     }
     q->transformation = p.transformation;
     q->inverseTransformation = p.inverseTransformation;
+    q->makeExtent();
     q->material.transparency = transparencyFor(rng, kind);
     return q;
 }
