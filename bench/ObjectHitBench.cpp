@@ -1,4 +1,5 @@
-// Ray-test throughput of the simple primitives and of CSG nodes over them.
+// Ray-test throughput of the simple primitives, of CSG nodes over them, of the torus and of the
+// algebraic surfaces.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -7,8 +8,11 @@
 #include "math/MatrixStack.h"
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
+#include "objects/OneSheetHyperboloid.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/ToothCube.h"
+#include "objects/Torus.h"
 #include "objects/UnionObject.h"
 
 namespace {
@@ -68,10 +72,33 @@ void differenceOfUnionAndCylinderHit(benchmark::State& state) {
     runHits(state, d);
 }
 
+void torusHit(benchmark::State& state) {
+    auto t = placed<Torus>(0);
+    t->tubeRadius = 0.3;
+    t->ringRadius = 0.9;
+    t->makeExtent();
+    runHits(state, *t);
+}
+void hyperboloidHit(benchmark::State& state) {
+    auto h = placed<OneSheetHyperboloid>(0);
+    h->sizeA = h->sizeB = h->sizeC = 3;
+    h->makeExtent();
+    runHits(state, *h);
+}
+void toothCubeHit(benchmark::State& state) {
+    auto h = placed<ToothCube>(0);
+    h->sizeA = h->sizeB = h->sizeC = 3;
+    h->makeExtent();
+    runHits(state, *h);
+}
+
 } // namespace
 
 BENCHMARK(cubeHit);
 BENCHMARK(sphereHit);
 BENCHMARK(taperedCylinderHit);
 BENCHMARK(differenceOfUnionAndCylinderHit);
+BENCHMARK(torusHit);
+BENCHMARK(hyperboloidHit);
+BENCHMARK(toothCubeHit);
 BENCHMARK_MAIN();

@@ -22,6 +22,8 @@
 #include "trace/CameraPath.h"
 #include "trace/TraceOptions.h"
 
+class TerrainMap;
+
 // The camera motions of the arrow, page and function keys, remembered for continuous mode.
 enum class CameraMotion {
     None,
@@ -258,6 +260,12 @@ public:
     void drawDodecahedron();
     void drawIcosahedron();
     void drawAxes(double length, double radius);
+
+    // --- terrain ---
+    // Every grid square as two triangles coloured by colorAt, with the vertices' normals or one
+    // Newell normal per triangle; textured: squares that have a texture as textured
+    // quadrilaterals. wireFrame draws the outlines only. Lit or unlit, as OpenGL is set.
+    void drawTerrain(const TerrainMap& terrain, bool vertexNormals, bool textured, bool wireFrame);
 
     // --- model-view steps ---
     void loadModelIdentity();

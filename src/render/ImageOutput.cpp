@@ -1,13 +1,12 @@
 // Image output of the batch renderer.
 #include "render/ImageOutput.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 #include "image/PngWriter.h"
+#include "util/OutputFile.h"
 
 ImageType imageTypeOf(const std::string& fileName) {
     std::string ext = std::filesystem::path(fileName).extension().string();
@@ -19,22 +18,9 @@ ImageType imageTypeOf(const std::string& fileName) {
 }
 
 std::string outputProblem(const std::string& fileName) {
-    namespace fs = std::filesystem;
     if (imageTypeOf(fileName) == ImageType::None)
         return "unknown image type (use .png or .bmp) [" + fileName + "]";
-    std::error_code ec;
-    const fs::path path(fileName);
-    if (fs::is_directory(path, ec)) return "the output is a directory [" + fileName + "]";
-    if (fs::exists(path, ec)) {
-        if (access(fileName.c_str(), W_OK) != 0) return "can't write file [" + fileName + "]";
-        return "";
-    }
-    fs::path dir = path.parent_path();
-    if (dir.empty()) dir = ".";
-    if (!fs::is_directory(dir, ec)) return "no such directory [" + dir.string() + "]";
-    if (access(dir.c_str(), W_OK | X_OK) != 0)
-        return "can't write into directory [" + dir.string() + "]";
-    return "";
+    return outputFileProblem(fileName);
 }
 
 bool writeImageFile(const RGBApixmap& image, const std::string& fileName) {

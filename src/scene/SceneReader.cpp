@@ -12,11 +12,23 @@
 #include "math/ScalarFunctions.h"
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
+#include "objects/EllipticCone.h"
+#include "objects/EllipticCylinder.h"
+#include "objects/EllipticParaboloid.h"
+#include "objects/FourLobes.h"
+#include "objects/HyperbolicParaboloid.h"
 #include "objects/IntersectionObject.h"
 #include "objects/Mesh.h"
+#include "objects/OneSheetHyperboloid.h"
+#include "objects/PinchedSurfaceWithHoles.h"
+#include "objects/PinchedSurfaceWithLobe.h"
 #include "objects/Primitive.h"
 #include "objects/Sphere.h"
+#include "objects/SteinersRomanSurface.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/ToothCube.h"
+#include "objects/Torus.h"
+#include "objects/TwoSheetHyperboloid.h"
 #include "objects/UnionObject.h"
 #include "scene/MeshCache.h"
 #include "scene/ReaderLimits.h"
@@ -72,20 +84,7 @@ bool isBeingRead(const std::string& name) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Objects whose classes come later: the torus and the algebraic surfaces.
-//
-// Their statements are read in full (arguments included) so that files using them load; until
-// the classes exist, makeLaterObject makes nothing and the reader goes on with the next
-// statement without a message. Filling in makeLaterObject is all that is left to do.
-
-struct LaterObject {
-    TokenKind kind = TokenKind::Unused;
-    double a = 0, b = 0, c = 0; // torus: tube and ring radius; surfaces: the three sizes
-};
-
-std::unique_ptr<Primitive> makeLaterObject(const LaterObject&) {
-    return nullptr;
-}
+// Meshes
 
 // The last three characters of a mesh file name select its format, compared exactly; false
 // when they are none of the eight spellings.
@@ -234,21 +233,20 @@ std::unique_ptr<Primitive> makeMesh(StatementReader& r, TokenKind) {
     return r.mesh(name, type, true, smooth);
 }
 
-std::unique_ptr<Primitive> makeTorus(StatementReader& r, TokenKind k) {
-    LaterObject later;
-    later.kind = k;
-    later.a = r.number();
-    later.b = r.number();
-    return makeLaterObject(later);
+std::unique_ptr<Primitive> makeTorus(StatementReader& r, TokenKind) {
+    auto t = std::make_unique<Torus>();
+    t->tubeRadius = r.number();
+    t->ringRadius = r.number();
+    return t;
 }
 
-std::unique_ptr<Primitive> makeAlgebraicSurface(StatementReader& r, TokenKind k) {
-    LaterObject later;
-    later.kind = k;
-    later.a = r.number();
-    later.b = r.number();
-    later.c = r.number();
-    return makeLaterObject(later);
+template <class Surface>
+std::unique_ptr<Primitive> makeAlgebraicSurface(StatementReader& r, TokenKind) {
+    auto p = std::make_unique<Surface>();
+    p->sizeA = r.number();
+    p->sizeB = r.number();
+    p->sizeC = r.number();
+    return p;
 }
 
 const std::pair<TokenKind, ObjectFactory> objectStatements[] = {
@@ -297,17 +295,17 @@ const std::pair<TokenKind, ObjectFactory> objectStatements[] = {
      }},
     {TokenKind::Mesh, makeMesh},
     {TokenKind::Torus, makeTorus},
-    {TokenKind::OneSheetHyperboloid, makeAlgebraicSurface},
-    {TokenKind::TwoSheetHyperboloid, makeAlgebraicSurface},
-    {TokenKind::EllipticCylinder, makeAlgebraicSurface},
-    {TokenKind::EllipticCone, makeAlgebraicSurface},
-    {TokenKind::EllipticParaboloid, makeAlgebraicSurface},
-    {TokenKind::HyperbolicParaboloid, makeAlgebraicSurface},
-    {TokenKind::PinchedSurfaceWithHoles, makeAlgebraicSurface},
-    {TokenKind::PinchedSurfaceWithLobe, makeAlgebraicSurface},
-    {TokenKind::FourLobes, makeAlgebraicSurface},
-    {TokenKind::SteinersRomanSurface, makeAlgebraicSurface},
-    {TokenKind::ToothCube, makeAlgebraicSurface},
+    {TokenKind::OneSheetHyperboloid, makeAlgebraicSurface<OneSheetHyperboloid>},
+    {TokenKind::TwoSheetHyperboloid, makeAlgebraicSurface<TwoSheetHyperboloid>},
+    {TokenKind::EllipticCylinder, makeAlgebraicSurface<EllipticCylinder>},
+    {TokenKind::EllipticCone, makeAlgebraicSurface<EllipticCone>},
+    {TokenKind::EllipticParaboloid, makeAlgebraicSurface<EllipticParaboloid>},
+    {TokenKind::HyperbolicParaboloid, makeAlgebraicSurface<HyperbolicParaboloid>},
+    {TokenKind::PinchedSurfaceWithHoles, makeAlgebraicSurface<PinchedSurfaceWithHoles>},
+    {TokenKind::PinchedSurfaceWithLobe, makeAlgebraicSurface<PinchedSurfaceWithLobe>},
+    {TokenKind::FourLobes, makeAlgebraicSurface<FourLobes>},
+    {TokenKind::SteinersRomanSurface, makeAlgebraicSurface<SteinersRomanSurface>},
+    {TokenKind::ToothCube, makeAlgebraicSurface<ToothCube>},
 };
 
 // The factory of an object keyword, or none.

@@ -17,6 +17,7 @@
 #include "objects/Sphere.h"
 #include "objects/SphereExtent.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/Torus.h"
 #include "objects/UnionObject.h"
 
 namespace {
@@ -218,6 +219,39 @@ TEST(ObjectDraw, BooleanObjectDrawsBothOperands) {
     expectColour(pixel(px(-1), py(0)), {255, 0, 0});
     expectColour(pixel(px(1), py(0)), {0, 255, 0});
     expectColour(pixel(px(0), py(0)), {0, 0, 0});
+}
+
+TEST(ObjectDraw, TorusIsDrawnWithTheRadiiItIsTracedWith) {
+    struct Case {
+        std::string name;
+        double tube, ring;
+        bool drawn;
+    } cases[] = {
+        {"tube 0.2 around ring 0.8", 0.2, 0.8, true},
+        {"negative radii by their magnitude", -0.2, -0.8, true},
+        {"tube 0: nothing", 0, 0.8, false},
+        {"beyond single precision: nothing", 1e300, 1e300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        // Moved right by 0.5; seen along its axis.
+        auto t = placed<Torus>({0.5, 0, 0}, 0, {0, 0, 1}, {1, 1, 1}, RED);
+        t->tubeRadius = c.tube;
+        t->ringRadius = c.ring;
+        const std::array<double, 16> before = modelView();
+        t->setGLMaterial(glPainter());
+        t->drawOpenGL(glPainter());
+        EXPECT_EQ(modelView(), before);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const std::array<int, 3> red{255, 0, 0}, black{0, 0, 0};
+        const std::array<int, 3> tube = c.drawn ? red : black;
+        expectColour(pixel(px(0.5), py(0)), black); // the hole
+        expectColour(pixel(px(0.5 + 0.8), py(0)), tube);
+        expectColour(pixel(px(0.5), py(-0.8)), tube);
+        expectColour(pixel(px(0.5 - 0.7), py(0)), tube);
+        expectColour(pixel(px(0.5 + 1.1), py(0)), black); // beyond the outer equator
+    }
 }
 
 TEST(ObjectDraw, BoxExtentDrawsAScaledWireCubeAroundItsCentre) {

@@ -138,15 +138,18 @@ TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
     EXPECT_TRUE(readFile(dir.path() + "/big.png").empty());
 }
 
-// The batch renderer must run where no window system is installed: nothing of OpenGL, GLU,
-// GLUT or X may be among the libraries it needs.
-TEST(SdlRender, NeedsNoWindowLibrary) {
-    const auto r = runCommand("readelf -d '" + bin + "'");
-    ASSERT_EQ(r.status, 0) << r.output;
-    ASSERT_NE(r.output.find("(NEEDED)"), std::string::npos) << r.output;
-    for (const char* lib : {"libGL", "libGLU", "libglut", "libX11", "libOpenGL", "libGLX"})
-        EXPECT_EQ(r.output.find(std::string("[") + lib), std::string::npos) << lib << "\n"
-                                                                            << r.output;
+// The batch programs must run where no window system is installed: nothing of OpenGL, GLU,
+// GLUT or X may be among the libraries they need.
+TEST(SdlRender, BatchProgramsNeedNoWindowLibrary) {
+    for (const std::string& program : {bin, std::string(SDLTERRAIN_BIN)}) {
+        const auto r = runCommand("readelf -d '" + program + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_NE(r.output.find("(NEEDED)"), std::string::npos) << r.output;
+        for (const char* lib : {"libGL", "libGLU", "libglut", "libX11", "libOpenGL", "libGLX"})
+            EXPECT_EQ(r.output.find(std::string("[") + lib), std::string::npos)
+                << program << ": " << lib << "\n"
+                << r.output;
+    }
 }
 
 // Installed elsewhere and started from anywhere, the renderer finds the built-in shapes under

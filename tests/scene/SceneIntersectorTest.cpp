@@ -15,8 +15,10 @@
 #include "objects/DifferenceObject.h"
 #include "objects/IntersectionObject.h"
 #include "objects/Mesh.h"
+#include "objects/OneSheetHyperboloid.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/Torus.h"
 #include "objects/UnionObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneIntersector.h"
@@ -82,12 +84,25 @@ const std::shared_ptr<const MeshData>& cubeMesh() {
 std::unique_ptr<Primitive> primitiveOfKind(int kind) {
     if (kind == 0) return std::make_unique<Sphere>();
     if (kind == 1) return std::make_unique<Cube>();
-    if (kind == 7) {
+    if (kind == 7 || kind == 8) {
+        // Tori in the hierarchy by their own box, a spindle one too.
+        auto t = std::make_unique<Torus>();
+        t->tubeRadius = kind == 7 ? 0.35 : 1.2;
+        t->ringRadius = 1;
+        return t;
+    }
+    if (kind == 9) {
+        // A surface with hits outside its box: unbounded for the searches.
+        auto h = std::make_unique<OneSheetHyperboloid>();
+        h->sizeA = h->sizeB = h->sizeC = 2;
+        return h;
+    }
+    if (kind == 10) {
         auto m = std::make_unique<Mesh>(sphereMesh(), "sphere");
         m->smoothShading = true;
         return m;
     }
-    if (kind == 8) return std::make_unique<Mesh>(cubeMesh(), "cube");
+    if (kind == 11) return std::make_unique<Mesh>(cubeMesh(), "cube");
     auto c = std::make_unique<TaperedCylinder>();
     static const double radii[] = {1, 0, 0.5, -0.7, 1.8};
     c->smallRadius = radii[(kind - 2) % 5];
@@ -96,7 +111,7 @@ std::unique_ptr<Primitive> primitiveOfKind(int kind) {
 
 std::unique_ptr<Primitive> randomPrimitive(Rng& rng, const Vector3D& centre, double size,
                                            Transparencies kind, bool canMove) {
-    auto p = primitiveOfKind(rng.pick(9));
+    auto p = primitiveOfKind(rng.pick(12));
     placeRandomly(rng, *p, centre, size);
     p->material.transparency = transparencyFor(rng, kind);
     if (canMove && rng.chance(0.2)) {
@@ -140,6 +155,15 @@ std::unique_ptr<GeometricObject> twinOf(const Primitive& p, Rng& rng, Transparen
         q = std::make_unique<Mesh>(m->sharedGeometry(), m->fileName);
     } else if (dynamic_cast<const Sphere*>(&p)) {
         q = std::make_unique<Sphere>();
+    } else if (auto* t = dynamic_cast<const Torus*>(&p)) {
+        auto u = std::make_unique<Torus>();
+        u->tubeRadius = t->tubeRadius;
+        u->ringRadius = t->ringRadius;
+        q = std::move(u);
+    } else if (dynamic_cast<const OneSheetHyperboloid*>(&p)) {
+        auto h = std::make_unique<OneSheetHyperboloid>();
+        h->sizeA = h->sizeB = h->sizeC = 2;
+        q = std::move(h);
     } else {
         q = std::make_unique<Cube>();
     }

@@ -10,9 +10,21 @@
 #include "math/AffineMatrix.h"
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
+#include "objects/EllipticCone.h"
+#include "objects/EllipticCylinder.h"
+#include "objects/EllipticParaboloid.h"
+#include "objects/FourLobes.h"
+#include "objects/HyperbolicParaboloid.h"
 #include "objects/IntersectionObject.h"
+#include "objects/OneSheetHyperboloid.h"
+#include "objects/PinchedSurfaceWithHoles.h"
+#include "objects/PinchedSurfaceWithLobe.h"
 #include "objects/Sphere.h"
+#include "objects/SteinersRomanSurface.h"
 #include "objects/TaperedCylinder.h"
+#include "objects/ToothCube.h"
+#include "objects/Torus.h"
+#include "objects/TwoSheetHyperboloid.h"
 #include "objects/UnionObject.h"
 #include "scene/ReaderLimits.h"
 #include "scene/SceneTestSupport.h"
@@ -456,27 +468,47 @@ TEST_F(SceneReader, PopOfTheBottomNodeKeepsAnIdentityNode) {
     EXPECT_EQ(origin(*l.scene, 2), Point3D(0, 0, 0));
 }
 
-TEST_F(SceneReader, StatementsOfLaterShapesConsumeTheirArguments) {
-    // Each is followed by a sphere, which must come out as a sphere with no message.
-    const char* cases[] = {
-        "TORUS 0.5 1",
-        "ONESHEETHYPERBOLOID 1 2 3",
-        "TWOSHEETHYPERBOLOID 1 2 3",
-        "ELLIPTICCYLINDER 1 2 3",
-        "ELLIPTICCONE 1 2 3",
-        "ELLIPTICPARABOLOID 1 2 3",
-        "HYPERBOLICPARABOLOID 1 2 3",
-        "PINCHEDSURFACEWITHHOLES 1 2 3",
-        "PINCHEDSURFACEWITHLOBE 1 2 3",
-        "FOURLOBES 1 2 3",
-        "STEINERSROMANSURFACE 1 2 3",
-        "TOOTHCUBE 1 2 3",
+TEST_F(SceneReader, TorusAndSurfaceStatementsMakeTheirObjects) {
+    struct Case {
+        const char* statement;
+        const std::type_info& type;
+    } cases[] = {
+        {"TORUS 0.25 1.5", typeid(Torus)},
+        {"ONESHEETHYPERBOLOID 1 2 3", typeid(OneSheetHyperboloid)},
+        {"TWOSHEETHYPERBOLOID 1 2 3", typeid(TwoSheetHyperboloid)},
+        {"ELLIPTICCYLINDER 1 2 3", typeid(EllipticCylinder)},
+        {"ELLIPTICCONE 1 2 3", typeid(EllipticCone)},
+        {"ELLIPTICPARABOLOID 1 2 3", typeid(EllipticParaboloid)},
+        {"HYPERBOLICPARABOLOID 1 2 3", typeid(HyperbolicParaboloid)},
+        {"PINCHEDSURFACEWITHHOLES 1 2 3", typeid(PinchedSurfaceWithHoles)},
+        {"PINCHEDSURFACEWITHLOBE 1 2 3", typeid(PinchedSurfaceWithLobe)},
+        {"FOURLOBES 1 2 3", typeid(FourLobes)},
+        {"STEINERSROMANSURFACE 1 2 3", typeid(SteinersRomanSurface)},
+        {"TOOTHCUBE 1 2 3", typeid(ToothCube)},
     };
-    for (const char* c : cases) {
-        auto l = load(dir, std::string(c) + " SPHERE");
-        ASSERT_FALSE(l.scene->objects.empty()) << c;
-        EXPECT_EQ(kinds(*l.scene).back(), 'S') << c;
-        EXPECT_EQ(l.output.find("Scene::"), std::string::npos) << c << "\n" << l.output;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        // The object takes the current material and transformation; the sphere after it shows
+        // that exactly its arguments were read.
+        auto l = load(dir, std::string("DIFFUSE 1 0 0 TRANSLATE 1 2 3 ") + c.statement + " SPHERE");
+        EXPECT_EQ(l.output, loadingLines(l.file, 2));
+        ASSERT_EQ(l.scene->objects.size(), 2u);
+        const GeometricObject& o = *l.scene->objects[0];
+        EXPECT_EQ(typeid(o), c.type);
+        EXPECT_EQ(o.material.diffuse, ColorRGB(1, 0, 0));
+        EXPECT_EQ(origin(*l.scene, 0), Point3D(1, 2, 3));
+        EXPECT_NE(o.extent, nullptr);
+        if (const auto* t = dynamic_cast<const Torus*>(&o)) {
+            EXPECT_EQ(t->tubeRadius, 0.25);
+            EXPECT_EQ(t->ringRadius, 1.5);
+        } else {
+            const auto& a = dynamic_cast<const AlgebraicSurface&>(o);
+            EXPECT_EQ(a.sizeA, 1);
+            EXPECT_EQ(a.sizeB, 2);
+            EXPECT_EQ(a.sizeC, 3);
+        }
+        EXPECT_EQ(kinds(*l.scene).back(), 'S');
+        EXPECT_EQ(origin(*l.scene, 1), Point3D(1, 2, 3));
     }
 }
 

@@ -1,0 +1,10 @@
+// The saddle x^2 - y^2 - z = 0.
+#pragma once
+
+#include "objects/AlgebraicSurface.h"
+
+class HyperbolicParaboloid : public AlgebraicSurface {
+public:
+    void computeCoefficients(const Ray& genericRay, double coefficients[5]) const override;
+    Vector3D normalAt(const Point3D& p) const override;
+};

@@ -1,0 +1,15 @@
+// The hyperboloid of two sheets: its quadratic along a ray and its gradient.
+#include "objects/TwoSheetHyperboloid.h"
+
+void TwoSheetHyperboloid::computeCoefficients(const Ray& genericRay, double c[5]) const {
+    const Point3D& s = genericRay.start;
+    const Vector3D& d = genericRay.dir;
+    c[0] = s.x * s.x - s.y * s.y - s.z * s.z - 1;
+    c[1] = 2 * (s.x * d.x - s.y * d.y - s.z * d.z);
+    c[2] = d.x * d.x - d.y * d.y - d.z * d.z;
+    c[3] = c[4] = 0;
+}
+
+Vector3D TwoSheetHyperboloid::normalAt(const Point3D& p) const {
+    return {2 * p.x, -2 * p.y, -2 * p.z};
+}
