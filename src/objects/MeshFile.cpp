@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "glm/GLMLib.h"
 #include "objects/Mesh.h"
 #include "objects/MeshTextReader.h"
 
@@ -144,6 +145,79 @@ private:
     }
 };
 
+// The model of an OBJ file as a mesh: unitized, with facet and 35-degree vertex normals when
+// the file has none, triangle by triangle in the order of the group list. A triangle whose
+// corners have no normals (a file that gives normals to some faces only) gets its own facet
+// normal. False, after its message, for a model the mesh cannot hold.
+bool convertModel(GLMModel& model, const std::string& name, MeshData& g) {
+    if (model.numnormals == 0) {
+        GLMLib::_glmFacetNormals(&model);
+        GLMLib::_glmVertexNormal(&model, 35.0f);
+    }
+    GLMLib::_glmUnitize(&model);
+
+    std::int64_t faces = 0;
+    for (const GLMGroup* group = model.groups.get(); group; group = group->next.get())
+        faces += group->numtriangles;
+    if (model.numvertices > MAX_LIST || model.numnormals > MAX_LIST || faces > MAX_LIST) {
+        std::cout << "Mesh::readFromFile() -> more elements than a mesh can hold [" << name << "]."
+                  << std::endl;
+        return false;
+    }
+    const std::uint32_t vertices = model.numvertices, normals = model.numnormals;
+    if (model.vertices.size() < 3 * (std::size_t(vertices) + 1) ||
+        model.normals.size() < 3 * (std::size_t(normals) + 1) * (normals > 0)) {
+        std::cout << "Mesh::readFromFile() -> error while parsing Wavefront Object file [" << name
+                  << "]." << std::endl;
+        return false;
+    }
+    g.vertexList.reserve(vertices);
+    for (std::uint32_t i = 1; i <= vertices; ++i)
+        g.vertexList.emplace_back(model.vertices[3 * i], model.vertices[3 * i + 1],
+                                  model.vertices[3 * i + 2]);
+    g.normalList.reserve(normals);
+    for (std::uint32_t i = 1; i <= normals; ++i)
+        g.normalList.emplace_back(model.normals[3 * i], model.normals[3 * i + 1],
+                                  model.normals[3 * i + 2]);
+
+    g.faceList.reserve(std::size_t(faces));
+    g.cornerList.reserve(3 * std::size_t(faces));
+    for (const GLMGroup* group = model.groups.get(); group; group = group->next.get()) {
+        const std::size_t count =
+            std::min<std::size_t>(group->numtriangles, group->triangles.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t index = group->triangles[k];
+            if (index >= model.triangles.size()) {
+                std::cout << "Mesh::readFromFile() -> error while parsing Wavefront Object file ["
+                          << name << "]." << std::endl;
+                return false;
+            }
+            const GLMTriangle& t = model.triangles[index];
+            FaceCorner* c = g.addFace(3);
+            bool withNormals = true;
+            for (int j = 0; j < 3; ++j) {
+                if (t.vindices[j] < 1 || t.vindices[j] > vertices) {
+                    std::cout << "Mesh::readFromFile() -> vertex index out of range [" << name
+                              << "]." << std::endl;
+                    return false;
+                }
+                c[j].vertexIndex = std::int32_t(t.vindices[j]) - 1;
+                withNormals = withNormals && t.nindices[j] >= 1 && t.nindices[j] <= normals;
+                c[j].normalIndex = withNormals ? std::int32_t(t.nindices[j]) - 1 : -1;
+            }
+            if (!withNormals) {
+                const Point3D& a = g.vertexList[std::size_t(c[0].vertexIndex)];
+                const Point3D& b = g.vertexList[std::size_t(c[1].vertexIndex)];
+                const Point3D& d = g.vertexList[std::size_t(c[2].vertexIndex)];
+                g.normalList.push_back(normalized((b - a).cross(d - a)));
+                for (int j = 0; j < 3; ++j)
+                    c[j].normalIndex = std::int32_t(g.normalList.size()) - 1;
+            }
+        }
+    }
+    return true;
+}
+
 void printCounts(const MeshData& g) {
     std::cout << "  -> #vertices(" << g.vertexCount() << "), #normals(" << g.normalCount()
               << "), #faces(" << g.faceCount() << ")" << std::endl;
@@ -165,16 +239,31 @@ void readMeshFile(const std::string& name, MeshFileType type, MeshData& g, FileI
         return;
     }
     std::cout << "Reading mesh from [" << name << "]..." << std::endl;
+    const FileIdentity fileIdentity = in.file().identity();
     if (type == MESH_OBJ) {
-        std::cout << "Mesh::readFromFile() -> Wavefront Object files are not supported yet ["
-                  << name << "]." << std::endl;
+        in.close(); // the model library reads the file itself
+        std::unique_ptr<GLMModel, void (*)(GLMModel*)> model(GLMLib::_glmReadOBJ(name),
+                                                             GLMLib::_glmDelete);
+        if (!model) {
+            std::cout << "Mesh::readFromFile() -> error while parsing Wavefront Object file ["
+                      << name << "]." << std::endl;
+            return;
+        }
+        const bool converted = convertModel(*model, name, g);
+        model.reset();
+        if (!converted) {
+            g = MeshData();
+            return;
+        }
+        if (identity) *identity = fileIdentity;
+        printCounts(g);
         return;
     }
     if (!TextMeshReader(in, name, g).read(type)) {
         g = MeshData();
         return;
     }
-    if (identity) *identity = in.file().identity();
+    if (identity) *identity = fileIdentity;
     printCounts(g);
 }
 

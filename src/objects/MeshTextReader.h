@@ -14,6 +14,7 @@ public:
 
     InputFile::Status open(const std::string& name);
     const InputFile& file() const { return in; }
+    void close() { in.close(); }
 
     // Skips white space; true when nothing else follows (or the file cannot be read on).
     bool atEnd();

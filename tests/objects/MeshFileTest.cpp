@@ -215,3 +215,82 @@ TEST(MeshFile, AFileWithoutElementsIsAnEmptyMesh) {
     EXPECT_EQ(captureStdout([&] { m.readFromFile(name, MESH_3VN); }), reading(name, 0, 0, 0));
     EXPECT_TRUE(m.isEmpty());
 }
+
+// An OBJ file through the model library: unitized, 0-based, normals made when it has none.
+TEST(MeshFile, ReadsOBJWithoutNormalsUnitizedAndWithNormalsMade) {
+    TempDir dir;
+    // A tent of two faces meeting at 90 degrees, 10 units wide, away from the origin.
+    const std::string name = dir.write("tent.obj", "v 10 0 0\nv 20 0 0\nv 20 10 10\nv 10 10 10\n"
+                                                   "v 10 0 20\nv 20 0 20\n"
+                                                   "f 1 4 3 2\nf 4 5 6 3\n");
+    Mesh m;
+    const std::string out = captureStdout([&] { m.readFromFile(name, MESH_OBJ); });
+    EXPECT_EQ(out, reading(name, 6, m.normalCount(), 4));
+    EXPECT_GT(m.normalCount(), 0);
+    const MeshData& g = m.geometry();
+    // Centred and scaled to fit the cube of edge 2: x from 10 to 20 becomes -0.5 to 0.5.
+    EXPECT_EQ(g.vertexList[0], Point3D(-0.5, -0.5, -1));
+    EXPECT_EQ(g.vertexList[5], Point3D(0.5, -0.5, 1));
+    ASSERT_EQ(g.faceCount(), 4);
+    for (const MeshFace& f : g.faceList) EXPECT_EQ(f.cornerCount, 3);
+    // The faces meet at 90 degrees, more than 35: each corner keeps its face's normal.
+    for (const FaceCorner& c : g.cornerList) {
+        ASSERT_GE(c.normalIndex, 0);
+        const Vector3D& n = g.normalList[std::size_t(c.normalIndex)];
+        EXPECT_NEAR(n.length(), 1, 1e-6);
+        EXPECT_NEAR(std::fabs(n.y), std::sqrt(0.5), 1e-6);
+    }
+    EXPECT_EQ(g.corners(g.faceList[0])[0].vertexIndex, 0);
+}
+
+TEST(MeshFile, OBJTrianglesWithoutNormalsGetTheirFacetNormal) {
+    TempDir dir;
+    const std::string name = dir.write("mixed.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                                                    "vn 0 0 1\n"
+                                                    "f 1//1 2//1 3//1\nf 1 4 2\n");
+    Mesh m;
+    EXPECT_EQ(captureStdout([&] { m.readFromFile(name, MESH_OBJ); }), reading(name, 4, 2, 2));
+    const MeshData& g = m.geometry();
+    EXPECT_EQ(corners(m, 0), "(0,0)(1,0)(2,0)");
+    EXPECT_EQ(corners(m, 1), "(0,1)(3,1)(1,1)");
+    const Vector3D& n = g.normalList[1];
+    EXPECT_NEAR(n.x, 0, 1e-12);
+    EXPECT_NEAR(n.y, 1, 1e-12);
+    EXPECT_NEAR(n.z, 0, 1e-12);
+}
+
+// Faces come group by group in the order of the model's list: the newest group first, the
+// default group (made first) last.
+TEST(MeshFile, OBJFacesComeInTheOrderOfTheGroupList) {
+    TempDir dir;
+    const std::string name = dir.write("groups.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+                                                     "f 1 2 3\ng a\nf 2 4 3\ng b\nf 4 1 2\n");
+    Mesh m;
+    captureStdout([&] { m.readFromFile(name, MESH_OBJ); });
+    ASSERT_EQ(m.faceCount(), 3);
+    auto vertices = [&](int f) {
+        const FaceCorner* c = m.geometry().corners(m.geometry().faceList[std::size_t(f)]);
+        return std::to_string(c[0].vertexIndex) + std::to_string(c[1].vertexIndex) +
+               std::to_string(c[2].vertexIndex);
+    };
+    EXPECT_EQ(vertices(0), "301");
+    EXPECT_EQ(vertices(1), "132");
+    EXPECT_EQ(vertices(2), "012");
+}
+
+TEST(MeshFile, AnOBJFileTheLibraryRefusesLeavesTheMeshEmpty) {
+    TempDir dir;
+    const std::string name = dir.write("utf16.obj", std::string("\xff\xfev\0 \0"
+                                                                "1\0",
+                                                                8));
+    Mesh m;
+    testing::internal::CaptureStderr();
+    const std::string out = captureStdout([&] { m.readFromFile(name, MESH_OBJ); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "Reading mesh from [" + name +
+                       "]...\n"
+                       "Mesh::readFromFile() -> error while parsing Wavefront Object file [" +
+                       name + "].\n");
+    EXPECT_NE(err.find("GLMLib::_glmReadOBJ() -> "), std::string::npos) << err;
+    EXPECT_TRUE(m.isEmpty());
+}

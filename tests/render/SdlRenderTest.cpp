@@ -160,13 +160,17 @@ TEST(SdlRender, AnInstalledRendererFindsTheBuiltInShapes) {
     const auto install =
         runCommand("cmake --install '" TEST_WORKDIR "/..' --prefix '" + prefix + "'");
     ASSERT_EQ(install.status, 0) << install.output;
-    dir.write("elsewhere/s.sdl", "BUCKYBALL\n");
+    dir.write("elsewhere/s.sdl", "BUCKYBALL TEAPOT\n");
     const auto r = runCommand("cd '" + dir.path() + "/elsewhere' && '" + prefix +
                               "/bin/sdlrender' s.sdl --quiet --width 32 --height 24 -o s.png");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Reading mesh from [" + prefix +
                             "/bin/../share/sdlview/data/meshes/3vn/buckyball.3vn]...\n"
-                            "  -> #vertices(60), #normals(32), #faces(32)\n"),
+                            "  -> #vertices(60), #normals(32), #faces(32)\n"
+                            "Reading mesh from [" +
+                            prefix +
+                            "/bin/../share/sdlview/data/meshes/obj/teapot.obj]...\n"
+                            "  -> #vertices(18721), #normals(18177), #faces(37016)\n"),
               std::string::npos)
         << r.output;
 }

@@ -52,6 +52,9 @@ TEST(SceneMesh, EachStatementMakesItsMesh) {
         {"TETRAHEDRON", reading("data/meshes/3vn/tetrahedron.3vn", 4, 4, 4), false, false, 4},
         {"PYRAMID", reading("data/meshes/3dm/pyramid.3dm", 5, 5, 5) + triangulating(6), true, false,
          5},
+        {"TEAPOT",
+         reading("data/meshes/obj/teapot.obj", 18721, 18177, 37016) + triangulating(37016), true,
+         true, 18721},
         {"MESH " + sq + " 1", reading(sq, 4, 1, 1) + triangulating(2), true, true, 4},
         {"MESH " + sq + " 0", reading(sq, 4, 1, 1) + triangulating(2), true, false, 4},
         // A file that cannot be read still makes an object, which nothing hits.
