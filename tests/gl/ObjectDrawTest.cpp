@@ -14,6 +14,7 @@
 #include "math/MatrixStack.h"
 #include "objects/BoxExtent.h"
 #include "objects/Cube.h"
+#include "objects/Mesh.h"
 #include "objects/Sphere.h"
 #include "objects/SphereExtent.h"
 #include "objects/TaperedCylinder.h"
@@ -252,6 +253,35 @@ TEST(ObjectDraw, TorusIsDrawnWithTheRadiiItIsTracedWith) {
         expectColour(pixel(px(0.5 - 0.7), py(0)), tube);
         expectColour(pixel(px(0.5 + 1.1), py(0)), black); // beyond the outer equator
     }
+}
+
+// The pyramid seen from above its apex: the square of its base, at the mesh's place; the
+// triangles it is traced with change nothing.
+TEST(ObjectDraw, MeshesDrawTheirPolygons) {
+    for (bool triangulated : {false, true}) {
+        SCOPED_TRACE(triangulated ? "triangulated" : "as read");
+        prepare();
+        auto m = placed<Mesh>({0.5, 0, 0}, 0, {0, 0, 1}, {1, 1, 1}, RED);
+        testing::internal::CaptureStdout();
+        m->readFromFile("data/meshes/3dm/pyramid.3dm", MESH_3DM);
+        if (triangulated) m->triangulate();
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(m->isEmpty());
+        const std::array<double, 16> before = modelView();
+        m->drawOpenGL(glPainter());
+        EXPECT_EQ(modelView(), before);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        // Base corners at (+-0.685, +-0.685) around the mesh's origin.
+        expectColour(pixel(px(0.5), py(0)), {255, 0, 0});
+        expectColour(pixel(px(0.5 + 0.62), py(0.62)), {255, 0, 0});
+        expectColour(pixel(px(0.5 - 0.62), py(-0.62)), {255, 0, 0});
+        expectColour(pixel(px(0.5 + 0.75), py(0)), {0, 0, 0});
+        expectColour(pixel(px(0.5), py(0.75)), {0, 0, 0});
+    }
+    prepare();
+    auto empty = placed<Mesh>({0, 0, 0}, 0, {0, 0, 1}, {1, 1, 1}, RED);
+    empty->drawOpenGL(glPainter());
+    expectColour(pixel(px(0), py(0)), {0, 0, 0});
 }
 
 TEST(ObjectDraw, BoxExtentDrawsAScaledWireCubeAroundItsCentre) {
