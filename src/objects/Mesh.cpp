@@ -1,5 +1,14 @@
 // Meshes: extents, drawing, the convex and the triangle test, surface coordinates.
-//
+#include "objects/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "math/ScalarFunctions.h"
+#include "objects/HitContext.h"
+
 // Why the hit tests are exact through their boxes. A record's hitPoint must lie in the box
 // that stands for where it can be reported: the mesh's box in the scene's hierarchy, a
 // triangle's box in the mesh's. For a ray nearly in a triangle's plane the determinant of the
@@ -11,42 +20,32 @@
 // unless the ray meets the plane at a grazing angle of some 1e-9. The records kept then lie in
 // the mesh's hitBounds, which is what localBounds answers.
 //
-// The walk through the triangle hierarchy visits every triangle whose box the ray meets at
-// some t >= 0 (BoundingVolumeHierarchy::all), and the test reports only t > meshEpsilon, so a
+// The walks through the triangle hierarchy visit every triangle whose box the ray meets at
+// some t in [0, tMax] (tMax infinite for all records, the nearest time so far for the first
+// record, boxes entered at tMax included), and the test reports only t > meshEpsilon, so a
 // non-negative meshEpsilon needs the slab test to accept every box that holds a reported
-// hitPoint. The computed hitPoint S + D*t differs from the exact point of the ray at that t by
-// at most 2u(|hitPoint| + |S|) per coordinate (u = 2^-53), and a computed slab bound
-// (b - s) * (1/d) differs from the exact (b - s)/d by at most 3u|b - s|/|d|. A box grown by
-// searchMargin = 16u(R + B) beyond the triangle's hit box, R the largest coordinate of the
-// mesh's hitBounds, therefore keeps the exact t of such a point inside every computed slab of
-// the ray, as long as |S| <= B in every coordinate: B = 2^20 R is searchStartBound. Rays that
-// start farther out, or whose direction components are neither 0 nor within [1e-100, 1e100]
-// (where 1/d overflows or loses its precision), and negative or undefined meshEpsilons, take
-// the loop over every triangle instead, which gives the records by definition. Node boxes are
-// grown from their children's exactly (min and max), and the slab bounds are monotonic in the
-// box bounds, so an inner node is met whenever a child is.
+// hitPoint, at its t. The computed hitPoint S + D*t differs from the exact point of the ray at that
+// t by at most 2u(|hitPoint| + |S|) per coordinate (u = 2^-53), and a computed slab bound (b - s) *
+// (1/d) differs from the exact (b - s)/d by at most 3u|b - s|/|d|. A box grown by searchMargin =
+// 16u(R + B) beyond the triangle's hit box, R the largest coordinate of the mesh's hitBounds,
+// therefore keeps the exact t of such a point inside every computed slab of the ray, as long as |S|
+// <= B in every coordinate: B = 2^20 R is searchStartBound. Rays that start farther out, or whose
+// direction components are neither 0 nor within [1e-100, 1e100] (where 1/d overflows or loses its
+// precision), and negative or undefined meshEpsilons, take the loop over every triangle instead,
+// which gives the records by definition. Node boxes are grown from their children's exactly (min
+// and max), and the slab bounds are monotonic in the box bounds, so an inner node is met whenever a
+// child is.
 //
 // The walk finds the triangles in another order than the loop. Appending to a hit list is not
 // the same in any order once the list is full (ties at its far end), so the records are put
 // in triangle order before they are appended; more than a stack's worth of them (a ray along a
 // stack of many layers) takes the loop instead.
-#include "objects/Mesh.h"
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <vector>
-
-#include "math/ScalarFunctions.h"
-#include "objects/HitContext.h"
 
 namespace {
 
 constexpr double DEFAULT_MESH_EPSILON = 0.000001;
 constexpr int WALK_RECORDS = 64;
-// The motion-blur extent is the placed box of the vertices' box while the mesh's rounding
-// margin stays this far below the extent's own margin (see makeExtentFor).
-constexpr double EXTENT_MARGIN = 0.1;
+constexpr double EXTENT_MARGIN = 0.1; // half of it on each side
 
 bool holds(const Box& b, const Point3D& p) {
     return p.x >= b.lo[0] && p.x <= b.hi[0] && p.y >= b.lo[1] && p.y <= b.hi[1] && p.z >= b.lo[2] &&

@@ -1,5 +1,4 @@
-// A polygon mesh read from a file: drawn from its polygons, ray-traced as a convex polyhedron
-// or, once triangulated, triangle by triangle through a hierarchy over the triangles.
+// A polygon mesh: drawn from its polygons, traced as a convex solid or triangle by triangle.
 #pragma once
 
 #include <memory>

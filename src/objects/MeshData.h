@@ -1,6 +1,4 @@
-// The geometry of a mesh: vertices, normals, polygons, their triangles and the search over the
-// triangles. Made once when a file is read and never changed after, so that every mesh object,
-// worker and moment that shows the file shares one copy.
+// A mesh's geometry, made once and shared: vertices, normals, faces, triangles, their hierarchy.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Mesh files: reading and writing the 3VN, 3DV and 3DM text formats, reading Wavefront OBJ
-// through the OBJ model library, and the messages of loading.
+// Mesh files: the 3VN, 3DV and 3DM text formats read and written, OBJ read through GLMLib.
 #include <cmath>
 #include <cstdint>
 #include <fstream>

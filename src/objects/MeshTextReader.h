@@ -1,5 +1,4 @@
-// The whitespace-separated numbers of the mesh text formats, read piece by piece from a file
-// that is not trusted: whole tokens only, integers as integers, with the line of each.
+// The numbers of the mesh text formats, read piece by piece from a file that is not trusted.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,4 @@
-// The mesh geometry loaded during one read of a scene, by file and triangulation: every
-// statement that shows the same file (each USE of a definition, included files too) shares
-// one copy of it.
+// Mesh geometry loaded during one scene read, shared by every statement that shows its file.
 #pragma once
 
 #include <sys/types.h>

@@ -1,5 +1,4 @@
-// Finding the program's own data files (the built-in shapes' meshes) by their fixed relative
-// paths.
+// Finding the program's own data files (the built-in shapes) by their fixed relative paths.
 #pragma once
 
 #include <string>

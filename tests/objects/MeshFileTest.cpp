@@ -1,5 +1,4 @@
-// Mesh files: reading the three text formats, writing them back, and damaged files, each
-// refused with one message and an empty mesh.
+// Mesh files: the text formats read and written, OBJ files, and damaged files refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,6 +1,4 @@
-// The triangle test through the hierarchy against the loop over every triangle: the same
-// records bit for bit, and the same first record, on random rays of every awkward kind over
-// meshes with shared edges, ties, coincident faces and more hits than a list holds.
+// The triangle test through the hierarchy against the loop over every triangle, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,4 @@
-// Meshes: the order of triangulation, the triangle and the convex test, surface coordinates,
-// extents and bounds, drawing through the painter, and geometry shared between meshes.
+// Meshes: triangulation, the triangle and convex tests, coordinates, extents, drawing, sharing.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,4 @@
-// The mesh statements: what each makes, their messages, the built-in shapes found from any
-// working directory, and one copy of a file's geometry for every statement that shows it.
+// The mesh statements: what they make and print, the built-in shapes' files, shared geometry.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
