@@ -1,13 +1,17 @@
-// Ray-test throughput of the simple primitives, of CSG nodes over them, of the torus and of the
-// algebraic surfaces.
+// Ray-test throughput of the simple primitives, of CSG nodes over them, of the torus, of the
+// algebraic surfaces, and of meshes: a convex solid, and the teapot through its hierarchy (all
+// records, the first record) and by its loop over every triangle.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "math/MatrixStack.h"
 #include "objects/Cube.h"
 #include "objects/DifferenceObject.h"
+#include "objects/Mesh.h"
 #include "objects/OneSheetHyperboloid.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
@@ -92,6 +96,56 @@ void toothCubeHit(benchmark::State& state) {
     runHits(state, *h);
 }
 
+// A built-in shape's mesh, read (quietly) once.
+std::unique_ptr<Mesh> builtIn(const char* file, MeshFileType type, bool triangulate) {
+    std::ostringstream quiet;
+    std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
+    auto g = Mesh::loadGeometry(std::string(SDLVIEW_SOURCE_DIR) + "/" + file, type, triangulate);
+    std::cout.rdbuf(saved);
+    const auto at = placed<Sphere>(0);
+    auto m = std::make_unique<Mesh>(g, file);
+    m->transformation = at->transformation;
+    m->inverseTransformation = at->inverseTransformation;
+    return m;
+}
+
+const Mesh& teapot() {
+    static const std::unique_ptr<Mesh> m = [] {
+        auto t = builtIn("data/meshes/obj/teapot.obj", MESH_OBJ, true);
+        t->smoothShading = true;
+        t->makeExtent();
+        return t;
+    }();
+    return *m;
+}
+
+void buckyballHit(benchmark::State& state) {
+    auto b = builtIn("data/meshes/3vn/buckyball.3vn", MESH_3VN, false);
+    b->makeExtent();
+    runHits(state, *b);
+}
+void teapotHit(benchmark::State& state) {
+    runHits(state, teapot());
+}
+void teapotFirstHit(benchmark::State& state) {
+    HitList inter;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (const Ray& r : rays()) hits += teapot().firstHit(r, inter);
+        benchmark::DoNotOptimize(inter.numHits);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays().size()));
+    state.counters["hitFraction"] = double(hits) / double(state.iterations() * rays().size());
+}
+void teapotEveryTriangle(benchmark::State& state) {
+    HitList inter;
+    for (auto _ : state) {
+        for (const Ray& r : rays()) teapot().hitEveryTriangle(r, inter);
+        benchmark::DoNotOptimize(inter.numHits);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays().size()));
+}
+
 } // namespace
 
 BENCHMARK(cubeHit);
@@ -101,4 +155,8 @@ BENCHMARK(differenceOfUnionAndCylinderHit);
 BENCHMARK(torusHit);
 BENCHMARK(hyperboloidHit);
 BENCHMARK(toothCubeHit);
+BENCHMARK(buckyballHit);
+BENCHMARK(teapotHit);
+BENCHMARK(teapotFirstHit);
+BENCHMARK(teapotEveryTriangle);
 BENCHMARK_MAIN();
