@@ -83,35 +83,13 @@ bool walkable(const MeshData& g, const Point3D& s, const Vector3D& d, double eps
            std::fabs(s.z) <= b && tameComponent(d.x) && tameComponent(d.y) && tameComponent(d.z);
 }
 
-// The box of the placed vertices, as an extent of the given margin builds it.
-void vertexExtent(const std::vector<Point3D>& vertices, const AffineMatrix& placed, double margin,
-                  BoxExtent& out) {
+// The extent around the placed points.
+void placedExtent(const std::vector<Point3D>& points, const AffineMatrix& placed, BoxExtent& out) {
+    PointSet set(int(points.size()));
+    std::copy(points.begin(), points.end(), set.points.begin());
+    set.transformAll(placed);
     out = BoxExtent();
-    out.empty = vertices.empty();
-    if (out.empty) return;
-    const Point3D p0 = transformPoint(placed, vertices[0]);
-    out.xMin = out.xMax = p0.x;
-    out.yMin = out.yMax = p0.y;
-    out.zMin = out.zMax = p0.z;
-    for (std::size_t i = 1; i < vertices.size(); ++i) {
-        const Point3D p = transformPoint(placed, vertices[i]);
-        if (p.x < out.xMin)
-            out.xMin = p.x;
-        else if (p.x > out.xMax)
-            out.xMax = p.x;
-        if (p.y < out.yMin)
-            out.yMin = p.y;
-        else if (p.y > out.yMax)
-            out.yMax = p.y;
-        if (p.z < out.zMin)
-            out.zMin = p.z;
-        else if (p.z > out.zMax)
-            out.zMax = p.z;
-    }
-    const double h = margin / 2;
-    out.xMin -= h, out.xMax += h;
-    out.yMin -= h, out.yMax += h;
-    out.zMin -= h, out.zMax += h;
+    out.build(set, EXTENT_MARGIN);
 }
 
 } // namespace
@@ -142,7 +120,7 @@ void Mesh::triangulate() {
 
 void Mesh::makeExtent() {
     auto e = std::make_unique<BoxExtent>();
-    vertexExtent(geometryData->vertexList, transformation, EXTENT_MARGIN, *e);
+    placedExtent(geometryData->vertexList, transformation, *e);
     extent = std::move(e);
 }
 
@@ -158,16 +136,15 @@ bool Mesh::makeExtentFor(const AffineMatrix& placed, BoxExtent& out) const {
         norm = std::max(norm, std::fabs(placed.m[row]) + std::fabs(placed.m[4 + row]) +
                                   std::fabs(placed.m[8 + row]));
     if (g.vertexList.size() <= 8 || !(norm * g.hitMargin <= EXTENT_MARGIN / 20)) {
-        vertexExtent(g.vertexList, placed, EXTENT_MARGIN, out);
+        placedExtent(g.vertexList, placed, out);
         return true;
     }
     const Box& b = g.vertexBounds;
     std::vector<Point3D> corners;
-    corners.reserve(8);
     for (int c = 0; c < 8; ++c)
         corners.emplace_back(c & 1 ? b.hi[0] : b.lo[0], c & 2 ? b.hi[1] : b.lo[1],
                              c & 4 ? b.hi[2] : b.lo[2]);
-    vertexExtent(corners, placed, EXTENT_MARGIN, out);
+    placedExtent(corners, placed, out);
     return true;
 }
 
