@@ -308,6 +308,49 @@ TEST(MeshExtent, AMomentsExtentHoldsThePlacedVertices) {
     }
 }
 
+// Its larger box lets more rays on to the triangles, but none that hits them: at a moment the
+// moving mesh gives the records of the same mesh at rest in that place.
+TEST(MeshExtent, AMovingMeshIsHitAsAtRestWhereItsMomentPutsIt) {
+    Mesh m(sphere(3), "sphere");
+    m.smoothShading = true;
+    objtest::place(m, {{0.5, 1, -2}, 30, {1, 1, 0}, {2, 1, 0.5}});
+    m.material.motionBlurEnabled = true;
+    m.mbTranslate = Vector3D(1, 2, 3);
+    m.mbRotateAngle = 40;
+    m.mbRotateAxis = Vector3D(0, 0, 1);
+    m.motionSlot = 0;
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> uni(-4, 4);
+    int hits = 0;
+    for (double t : {-0.5, 0.2, 0.5}) {
+        HitContext moment;
+        moment.moved = true;
+        moment.placements.resize(1);
+        m.moveToTime(t, 1, moment.placements[0]);
+        Mesh still(m.sharedGeometry(), "still");
+        still.smoothShading = true;
+        still.transformation = moment.placements[0].transformation;
+        still.inverseTransformation = moment.placements[0].inverseTransformation;
+        still.makeExtent();
+        for (int i = 0; i < 3000; ++i) {
+            Ray ray(Point3D(uni(rng), uni(rng), uni(rng)), Vector3D(uni(rng), uni(rng), uni(rng)));
+            const Ray atRest = ray;
+            ray.hitContext = &moment;
+            HitList a, b;
+            const bool ha = m.hit(ray, a), hb = still.hit(atRest, b);
+            ASSERT_EQ(ha, hb) << t << " " << i;
+            if (!ha) continue;
+            ++hits;
+            ASSERT_EQ(a.numHits, b.numHits);
+            for (int k = 0; k < a.numHits; ++k) {
+                EXPECT_EQ(a.hits[k].hitTime, b.hits[k].hitTime);
+                EXPECT_EQ(a.hits[k].surface, b.hits[k].surface);
+            }
+        }
+    }
+    EXPECT_GT(hits, 300);
+}
+
 TEST(MeshExtent, AnEmptyMeshIsHitByNoRay) {
     Mesh m;
     objtest::place(m, {});
