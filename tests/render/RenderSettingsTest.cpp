@@ -193,11 +193,16 @@ TEST(RenderSettings, HelpListsEveryOptionWithItsDefault) {
         bool found = false;
         for (const std::string& e : entries) {
             // The names come first: "  -o,--output TEXT ..." or "  --crop ...".
-            const std::string names = "," + e.substr(2, e.find(' ', 2) - 2) + ",";
-            if (names.find("," + std::string(option) + ",") == std::string::npos) continue;
+            std::string names(1, ',');
+            names.append(e, 2, e.find(' ', 2) - 2);
+            names += ',';
+            std::string name(1, ',');
+            name.append(option);
+            name += ',';
+            if (names.find(name) == std::string::npos) continue;
             found = true;
-            // A default CLI11 shows after "=", or one the text gives.
-            EXPECT_TRUE(e.find('=') != std::string::npos ||
+            // A default CLI11 shows after the range ("[1 - 16384]=640"), or one the text gives.
+            EXPECT_TRUE(e.find("]=") != std::string::npos ||
                         e.find("(default: ") != std::string::npos)
                 << e;
         }
