@@ -20,6 +20,7 @@
 #include "scene/TraceContext.h"
 
 class Primitive;
+class ReadListener;
 
 struct LightAttenuation {
     double constant = 1, linear = 0, quadratic = 0;
@@ -86,8 +87,9 @@ public:
     void addObject(std::unique_ptr<GeometricObject> object);
     void clearLightsAndObjects();
 
-    // Reads an SDL file from the defaults (SceneReader), and prepares the searches.
-    void readFromFile(const std::string& fileName);
+    // Reads an SDL file from the defaults (SceneReader), and prepares the searches. A listener
+    // hears of every problem with its place (scene/ReadListener.h).
+    void readFromFile(const std::string& fileName, ReadListener* listener = nullptr);
 
     bool isMotionBlurOn() const { return motionBlur; }
     double getShutterTime() const { return shutterTime; }

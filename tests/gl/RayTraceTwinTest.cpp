@@ -25,8 +25,10 @@ TEST(RayTraceTwin, ViewerPictureEqualsTheBatchRenderers) {
     ASSERT_NE(viewer.output.find("status=0"), std::string::npos) << viewer.output;
     ASSERT_NE(viewer.output.find("#rays shot : "), std::string::npos) << viewer.output;
 
+    // The viewer's window, block size and layout, black frame included.
     const auto batch = runCommand("cd '" + dir.path() + "' && '" SDLRENDER_BIN "' '" + scene +
-                                  "' --block 1 --quiet -o batch.bmp");
+                                  "' --width 320 --height 240 --block 1 --viewer-frame --quiet "
+                                  "-o batch.bmp");
     ASSERT_EQ(batch.status, 0) << batch.output;
     // Both runs shoot the same rays.
     const std::string report = batch.output.substr(batch.output.find("Render-time"));
