@@ -183,7 +183,7 @@ private:
         return {r, g, b};
     }
 
-    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o);
+    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o, ObjectOrigin origin);
     std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int csgDepth);
     bool readStatement(TokenKind k);
     bool define();
@@ -192,8 +192,10 @@ private:
     void imageTexture();
 };
 
-// Gives an object the reader's current state and hands it out.
-std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o) {
+// Gives an object the reader's current state and where its statement came from, and hands it
+// out.
+std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o,
+                                                         ObjectOrigin origin) {
     if (++objectsMade > readerObjectLimit) {
         report("more than " + std::to_string(readerObjectLimit) + " objects");
         return nullptr;
@@ -206,6 +208,7 @@ std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primiti
     o->mbTranslate = s.mbTranslate;
     o->mbScale = s.mbScale;
     o->makeExtent();
+    o->origin = std::move(origin);
     s.clearMotionBlur();
     return o;
 }
@@ -367,7 +370,13 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int csgDepth) {
             return readBoolean(k, csgDepth);
 
         if (const ObjectFactory make = factoryOf(k)) {
-            if (std::unique_ptr<Primitive> o = make(*this, k)) return finish(std::move(o));
+            // Taken at the keyword: the arguments may run onto further lines.
+            ObjectOrigin origin{t, s.sourceFile, s.tokenLine, {}};
+            if (const int use = s.input.currentOrigin(); use >= 0)
+                origin.definition =
+                    scene.definitions.all()[std::size_t(s.input.originDefinition(use))].first;
+            if (std::unique_ptr<Primitive> o = make(*this, k))
+                return finish(std::move(o), std::move(origin));
             continue; // a statement that made no object
         }
         if (!readStatement(k)) {
@@ -810,6 +819,7 @@ void SceneReader::readFromFile(const std::string& fileName) {
     const ReadingFile reading(id);
 
     std::cout << "Loading SDL-file [" << fileName << "]..." << std::endl;
+    sourceFile = std::make_shared<const std::string>(fileName);
     scene.clearLightsAndObjects();
     scene.definitions.clear();
     transformStack = MatrixStack();
