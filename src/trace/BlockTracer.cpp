@@ -44,6 +44,25 @@ int BlockTracer::blockColumnCount(int windowWidth, int blockSize) {
     return span > 0 ? int((span + blockSize - 1) / blockSize) : 0;
 }
 
+bool BlockTracer::blockOfPixel(int windowWidth, int windowHeight, int blockSize, int x, int y,
+                               BlockPlace& place) {
+    if (blockSize < 1) blockSize = 1;
+    if (x < blockSize || y < 0) return false;
+    const long long first = firstRowY(windowHeight, blockSize);
+    // Rows go down from the first: row r holds y from first - r*blockSize upwards.
+    const long long above = first + blockSize - 1 - y;
+    if (above < 0) return false;
+    const long long row = above / blockSize, column = (x - blockSize) / blockSize;
+    if (row >= blockRowCount(windowHeight, blockSize) ||
+        column >= blockColumnCount(windowWidth, blockSize))
+        return false;
+    place.row = int(row);
+    place.column = int(column);
+    place.x = int(blockSize + column * blockSize);
+    place.y = int(first - row * blockSize);
+    return true;
+}
+
 ColorRGB BlockTracer::traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter,
                                  int y, int x, int bundleSize, int blockSize, double dx, double dy,
                                  double fraction) const {
@@ -155,7 +174,7 @@ ColorRGB BlockTracer::blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, i
     return colour;
 }
 
-void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
+bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
                       TraceSink& sink, const ParallelPlan* plan) {
     // A block of no pixels would never advance the loop.
     const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
@@ -200,19 +219,22 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
                 finish(x, y, blockColour(context, sampleRays, x, y, options, dx, dy));
             }
             sink.rowFinished(row + 1, rows);
+            if (sink.stopRequested()) return false;
         }
-    } else {
-        traceInParallel(rows, columns, firstRowY(windowHeight, blockSize), blockSize, dx, dy,
-                        options, *plan, [&](int row, const ColorRGB* colours) {
-                            const int y = rowY(row);
-                            for (int c = 0; c < columns; ++c)
-                                finish(blockSize + c * blockSize, y, colours[c]);
-                            sink.rowFinished(row + 1, rows);
-                        });
+    } else if (!traceInParallel(rows, columns, firstRowY(windowHeight, blockSize), blockSize, dx,
+                                dy, options, *plan, [&](int row, const ColorRGB* colours) {
+                                    const int y = rowY(row);
+                                    for (int c = 0; c < columns; ++c)
+                                        finish(blockSize + c * blockSize, y, colours[c]);
+                                    sink.rowFinished(row + 1, rows);
+                                    return !sink.stopRequested();
+                                })) {
+        return false;
     }
 
     if (options.normalizeIntensity && normalizeIntensity(pixels, options.intensityTarget))
         sink.imageNormalized(pixels);
+    return true;
 }
 
 namespace {
@@ -243,14 +265,15 @@ struct alignas(64) RowCounter {
 
 } // namespace
 
-void BlockTracer::traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
+bool BlockTracer::traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
                                   double dy, const TraceOptions& options, const ParallelPlan& plan,
-                                  const std::function<void(int, const ColorRGB*)>& deliverRow) {
+                                  const std::function<bool(int, const ColorRGB*)>& deliverRow) {
     const std::size_t count = std::size_t(rows) * std::size_t(columns);
     const int threads = std::max(1, plan.threads);
     if (count == 0) {
-        for (int row = 0; row < rows; ++row) deliverRow(row, nullptr);
-        return;
+        for (int row = 0; row < rows; ++row)
+            if (!deliverRow(row, nullptr)) return false;
+        return true;
     }
     std::vector<ColorRGB> colours(count);
     std::unique_ptr<RowCounter[]> remaining(new RowCounter[std::size_t(rows)]);
@@ -333,21 +356,41 @@ void BlockTracer::traceInParallel(int rows, int columns, long long firstY, int b
     }
 
     // Rows are delivered in order as they complete, whatever order the workers finish in.
+    bool stopped = false;
     for (int row = 0; row < rows; ++row) {
         std::atomic<int>& r = remaining[std::size_t(row)].remaining;
         int left;
         while ((left = r.load()) > 0) r.wait(left);
         if (left < 0) break;
-        deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns));
+        if (!deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns))) {
+            next = count; // the workers finish the runs they hold and take no more
+            stopped = true;
+            break;
+        }
     }
     for (pthread_t t : started) pthread_join(t, nullptr);
     if (failure) std::rethrow_exception(failure);
+    if (stopped) return false;
 
     for (const auto& c : contexts) {
         context.rayCount += c->rayCount;
         context.pathSegments.insert(context.pathSegments.end(), c->pathSegments.begin(),
                                     c->pathSegments.end());
     }
+    return true;
+}
+
+ColorRGB BlockTracer::traceSeededBlock(TraceContext& ctx, int windowWidth, int windowHeight,
+                                       const TraceOptions& options, const BlockPlace& place,
+                                       std::uint32_t seed) {
+    const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
+    const std::size_t index =
+        std::size_t(place.row) * std::size_t(blockColumnCount(windowWidth, blockSize)) +
+        std::size_t(place.column);
+    seedRandomLazily(blockKey(seed, index));
+    std::array<Ray, 9> rays;
+    return blockColour(ctx, rays, place.x, place.y, options, 2 * halfWidth / windowWidth,
+                       2 * halfHeight / windowHeight);
 }
 
 bool normalizeIntensity(std::vector<ColorRGB>& pixels, double target) {

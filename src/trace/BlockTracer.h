@@ -27,6 +27,8 @@ public:
     virtual void rowFinished(int rowsDone, int rowCount) = 0;
     // The rescaled picture, one colour per pixel, row-major from the bottom row.
     virtual void imageNormalized(const std::vector<ColorRGB>& pixels) = 0;
+    // Asked after each row of blocks: true abandons the run there.
+    virtual bool stopRequested() { return false; }
 };
 
 // Tracing with worker threads, each with a context of its own on the one shared scene. Every
@@ -44,8 +46,9 @@ public:
     BlockTracer(const Scene& scene, const Camera& camera, std::array<Ray, 9>& sampleRays);
 
     // Sets the context's switches, traces every block in order and rescales when asked.
-    // Timing and the report are the caller's. With a plan, workers trace the blocks.
-    void run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
+    // Timing and the report are the caller's. With a plan, workers trace the blocks. False
+    // when the sink stopped the run: its picture, rays and paths are incomplete.
+    bool run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
              const ParallelPlan* plan = nullptr);
 
     // The run's context: its switches, and the rays and paths of the last run (those of all
@@ -76,15 +79,29 @@ public:
     // Block columns: from blockSize up to the last that starts before width - blockSize.
     static int blockColumnCount(int windowWidth, int blockSize);
 
+    // The block that paints window pixel (x, y), origin at the lower left: its row and column
+    // in the run's order and its lower-left pixel. False for a pixel of the black frame.
+    struct BlockPlace {
+        int row = 0, column = 0, x = 0, y = 0;
+    };
+    static bool blockOfPixel(int windowWidth, int windowHeight, int blockSize, int x, int y,
+                             BlockPlace& place);
+    // The colour a run with a plan of this seed gives the block, traced in ctx (prepared by
+    // prepareContext) on the calling thread.
+    ColorRGB traceSeededBlock(TraceContext& ctx, int windowWidth, int windowHeight,
+                              const TraceOptions& options, const BlockPlace& place,
+                              std::uint32_t seed);
+
 private:
     ColorRGB blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, int x, int y,
                          const TraceOptions& options, double dx, double dy) const;
     ColorRGB traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter, int y,
                         int x, int bundleSize, int blockSize, double dx, double dy,
                         double fraction) const;
-    void traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
+    // False when deliverRow asked to stop.
+    bool traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
                          double dy, const TraceOptions& options, const ParallelPlan& plan,
-                         const std::function<void(int row, const ColorRGB* colours)>& deliverRow);
+                         const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
 
     const Scene& scene;
     const Camera& camera;
