@@ -2,7 +2,6 @@
 #include "render/BatchRender.h"
 
 #include <sys/resource.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +17,7 @@
 
 #include "math/Random.h"
 #include "render/ImageOutput.h"
+#include "render/PickRender.h"
 #include "render/RenderProgress.h"
 #include "render/RenderSettings.h"
 #include "scene/Scene.h"
@@ -47,7 +47,7 @@ int runBatchRender(int argc, const char* const* argv) {
         break;
     }
     // Found before the scene is read or traced, so that no work is lost.
-    const std::string problem = outputProblem(settings.outputFile);
+    const std::string problem = settings.pick ? "" : outputProblem(settings.outputFile);
     if (!problem.empty()) {
         std::cerr << "sdlrender -> " << problem << "." << std::endl;
         return 1;
@@ -76,6 +76,7 @@ int render(const RenderSettings& settings) {
     scene.readFromFile(settings.sceneFile);
     if (!scene.isLoaded()) return 1; // the reader has said why
     applySceneCamera(camera, scene);
+    if (settings.pick) return printPick(scene, camera, settings, seed);
 
     // The workers share the one scene read.
     ParallelPlan plan;

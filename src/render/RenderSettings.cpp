@@ -25,6 +25,26 @@ const CLI::Validator finiteNumber(
     },
     "");
 
+// "x,y": two whole numbers from 0.
+bool readPixel(const std::string& text, int& x, int& y) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    auto number = [](const std::string& t, int& v) {
+        if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        v = std::stoi(t);
+        return true;
+    };
+    return number(text.substr(0, comma), x) && number(text.substr(comma + 1), y);
+}
+
+const CLI::Validator pixelPosition(
+    [](std::string& text) -> std::string {
+        int x = 0, y = 0;
+        return readPixel(text, x, y) ? "" : "a pixel is given as x,y [" + text + "]";
+    },
+    "X,Y");
+
 const CLI::Validator nonEmptyName(
     [](std::string& text) -> std::string { return text.empty() ? "empty file name" : ""; }, "");
 } // namespace
@@ -81,6 +101,11 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
                    "trace with this many threads; the picture is the same for any number, but "
                    "its random numbers differ from the viewer's single sequence")
         ->check(CLI::Range(1, 256));
+    std::string pick;
+    app.add_option("--pick", pick,
+                   "print the ray tree of the pixel at column x, row y (from the top-left "
+                   "corner) instead of writing an image")
+        ->check(pixelPosition);
     app.add_flag("--quiet", s.quiet, "no progress on standard error");
     app.add_flag("--stats", s.stats, "print the wall time and the rays per second");
 
@@ -99,6 +124,14 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
         err << "sdlrender -> the picture is too large [" << s.width << " x " << s.height
             << "]; at most " << MAX_PIXELS << " pixels." << std::endl;
         return CommandLineResult::Error;
+    }
+    if (!pick.empty()) {
+        s.pick = readPixel(pick, s.pickX, s.pickY);
+        if (s.pickX >= s.width || s.pickY >= s.height) {
+            err << "sdlrender -> the pixel to pick lies outside the picture [" << pick << "]."
+                << std::endl;
+            return CommandLineResult::Error;
+        }
     }
     s.seedGiven = seed >= 0;
     if (s.seedGiven) s.seed = std::uint32_t(seed);

@@ -17,6 +17,9 @@ struct RenderSettings {
     int threads = 0; // 0: the viewer's single sequence of random numbers, no workers
     bool quiet = false;
     bool stats = false;
+    // --pick x,y: the ray tree of that pixel (from the top-left corner) instead of an image.
+    bool pick = false;
+    int pickX = 0, pickY = 0;
 };
 
 enum class CommandLineResult { Render, Help, Error };

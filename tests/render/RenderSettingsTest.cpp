@@ -100,6 +100,13 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         {"a.sdl", "--threads", "300"},
         {"a.sdl", "-o"},
         {"a.sdl", "--frobnicate"},
+        {"a.sdl", "--pick", "3"},
+        {"a.sdl", "--pick", "3,"},
+        {"a.sdl", "--pick", "-1,2"},
+        {"a.sdl", "--pick", "1,2,3"},
+        {"a.sdl", "--pick", "x,2"},
+        {"a.sdl", "--pick", "320,0"},
+        {"a.sdl", "--pick", "0,48", "--height", "48"},
     };
     for (const auto& args : cases) {
         const Parsed p = parse(args);
@@ -110,6 +117,16 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
         EXPECT_TRUE(p.out.empty()) << line;
     }
+}
+
+TEST(RenderSettings, PickAPixel) {
+    const Parsed none = parse({"a.sdl"});
+    EXPECT_FALSE(none.settings.pick);
+    const Parsed p = parse({"a.sdl", "--pick", "319,0", "--width", "320"});
+    ASSERT_EQ(p.result, CommandLineResult::Render) << p.err;
+    EXPECT_TRUE(p.settings.pick);
+    EXPECT_EQ(p.settings.pickX, 319);
+    EXPECT_EQ(p.settings.pickY, 0);
 }
 
 TEST(RenderSettings, Help) {
