@@ -21,8 +21,8 @@ struct CameraStatements {
 // Camera::setCamera (eye, viewPoint, up) and setShape (viewAngle) make, which is this camera
 // itself unless rolls, pitches and yaws have left its axes a rounding away from such a frame.
 // The view point is the look point while the camera looks at it, otherwise the point straight
-// ahead as far as the look point lies ahead; the up direction is the one given while the axes are those it
-// gives, otherwise the camera's own up axis.
+// ahead as far as the look point lies ahead; the up direction is the one given while the axes are
+// those it gives, otherwise the camera's own up axis.
 CameraStatements cameraAsStatements(const Camera& camera, int windowWidth, int windowHeight,
                                     int blockSize);
 
