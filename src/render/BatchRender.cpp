@@ -17,6 +17,7 @@
 #include "math/Random.h"
 #include "render/ImageOutput.h"
 #include "render/ReadReport.h"
+#include "render/PickRender.h"
 #include "render/RenderProgress.h"
 #include "render/RenderSettings.h"
 #include "scene/Scene.h"
@@ -79,7 +80,7 @@ int runBatchRender(int argc, const char* const* argv) {
         break;
     }
     // Found before the scene is read or traced, so that no work is lost.
-    const std::string problem = outputProblem(settings.outputFile);
+    const std::string problem = settings.pick ? "" : outputProblem(settings.outputFile);
     if (!problem.empty()) return noImage(problem);
     // The pictures of a large window, a large scene or large ray bundles may not fit.
     try {
@@ -131,6 +132,7 @@ int render(const RenderSettings& settings) {
     if (settings.angle)
         camera.setShape(*settings.angle, camera.aspectRatio, camera.nearDist, camera.farDist);
     if (settings.up) camera.setCamera(camera.eye, camera.look, *settings.up);
+    if (settings.pick) return printPick(scene, camera, settings, seed);
 
     // The workers share the one scene read.
     ParallelPlan plan;

@@ -31,6 +31,26 @@ const CLI::Validator finiteNumber(
     },
     "");
 
+// "x,y": two whole numbers from 0.
+bool readPixel(const std::string& text, int& x, int& y) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    auto number = [](const std::string& t, int& v) {
+        if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        v = std::stoi(t);
+        return true;
+    };
+    return number(text.substr(0, comma), x) && number(text.substr(comma + 1), y);
+}
+
+const CLI::Validator pixelPosition(
+    [](std::string& text) -> std::string {
+        int x = 0, y = 0;
+        return readPixel(text, x, y) ? "" : "a pixel is given as x,y [" + text + "]";
+    },
+    "X,Y");
+
 const CLI::Validator nonEmptyName(
     [](std::string& text) -> std::string { return text.empty() ? "empty file name" : ""; }, "");
 } // namespace
@@ -149,6 +169,11 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
     app.add_flag("--strict", s.strict,
                  "write no picture when reading the scene met any problem or lowered a value "
                  "(default: off, the picture shows what was read)");
+    std::string pick;
+    app.add_option("--pick", pick,
+                   "print the ray tree of the pixel at column x, row y (from the top-left "
+                   "corner) instead of writing an image (default: no pick)")
+        ->check(pixelPosition);
     app.add_flag("--quiet", s.quiet,
                  "no progress and no closing line on standard error (default: a bar on a "
                  "terminal, a line per 10 % otherwise)");
@@ -237,6 +262,11 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
         // The trace counts rows from the bottom.
         s.trace.useRegion = true;
         s.trace.region = {s.regionX0, s.height - s.regionY1, s.regionX1, s.height - s.regionY0};
+    }
+    if (!pick.empty()) {
+        s.pick = readPixel(pick, s.pickX, s.pickY);
+        if (s.pickX >= s.width || s.pickY >= s.height)
+            return refuse("the pixel to pick lies outside the picture [" + shownToken(pick) + "]");
     }
     if (s.outputFile.empty()) s.outputFile = defaultOutputName(s.sceneFile);
     return CommandLineResult::Render;

@@ -37,6 +37,9 @@ struct RenderSettings {
     bool region = false;
     int regionX0 = 0, regionY0 = 0, regionX1 = 0, regionY1 = 0;
     bool crop = false; // write only the region
+    // --pick x,y: the ray tree of that pixel (from the top-left corner) instead of an image.
+    bool pick = false;
+    int pickX = 0, pickY = 0;
 };
 
 enum class CommandLineResult { Render, Help, Error };

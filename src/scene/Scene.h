@@ -79,6 +79,9 @@ public:
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
+    // A scene read anew takes the place of the one on show; nothing may be tracing either.
+    Scene(Scene&&) = default;
+    Scene& operator=(Scene&&) = default;
 
     void setDefaults();
     bool isLoaded() const { return loaded; }

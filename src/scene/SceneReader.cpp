@@ -201,7 +201,8 @@ private:
     }
 
     using TokenMark = SceneReader::TokenMark;
-    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o, const TokenMark& keyword);
+    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o, const TokenMark& keyword,
+                                            ObjectOrigin origin);
     std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int csgDepth,
                                                  const TokenMark& keyword);
     bool readStatement(TokenKind k, const TokenMark& keyword);
@@ -211,9 +212,11 @@ private:
     void imageTexture();
 };
 
-// Gives an object the reader's current state and hands it out.
+// Gives an object the reader's current state and where its statement came from, and hands it
+// out.
 std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o,
-                                                         const TokenMark& keyword) {
+                                                         const TokenMark& keyword,
+                                                         ObjectOrigin origin) {
     if (++objectsMade > readerObjectLimit) {
         s.report(ProblemKind::Stop, "too many objects",
                  "more than " + std::to_string(readerObjectLimit) + " objects", keyword);
@@ -227,6 +230,7 @@ std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primiti
     o->mbTranslate = s.mbTranslate;
     o->mbScale = s.mbScale;
     o->makeExtent();
+    o->origin = std::move(origin);
     s.clearMotionBlur();
     return o;
 }
@@ -405,7 +409,13 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int csgDepth) {
             return readBoolean(k, csgDepth, keyword);
 
         if (const ObjectFactory make = factoryOf(k)) {
-            if (std::unique_ptr<Primitive> o = make(*this, k)) return finish(std::move(o), keyword);
+            // Taken at the keyword: the arguments may run onto further lines.
+            ObjectOrigin origin{t, s.sourceFile, s.tokenLine, {}};
+            if (const int use = s.input.currentOrigin(); use >= 0)
+                origin.definition =
+                    scene.definitions.all()[std::size_t(s.input.originDefinition(use))].first;
+            if (std::unique_ptr<Primitive> o = make(*this, k))
+                return finish(std::move(o), keyword, std::move(origin));
             continue; // a statement that made no object
         }
         if (!readStatement(k, keyword)) {
@@ -924,6 +934,7 @@ void SceneReader::readFile(const std::string& path, const std::string& shownName
     const ReadingFile reading(id);
 
     std::cout << "Loading SDL-file [" << shown << "]..." << std::endl;
+    sourceFile = std::make_shared<const std::string>(shownName);
     scene.clearLightsAndObjects();
     scene.definitions.clear();
     transformStack = MatrixStack();

@@ -79,6 +79,8 @@ public:
     SdlInput input;
     int lineCounter = 1;
     int tokenLine = 1;
+    // The file being read, for the origins of the objects it makes; none for text given alone.
+    std::shared_ptr<const std::string> sourceFile;
     MatrixStack transformStack;
     Material currentMaterial;
     // The motion the next object gets.

@@ -71,6 +71,20 @@ TraceProgress BlockTracer::progress() const {
             raysShot.load(std::memory_order_relaxed)};
 }
 
+bool BlockTracer::blockOfPixel(int windowWidth, int windowHeight, int blockSize, FrameLayout layout,
+                               int x, int y, BlockPlace& place) {
+    const BlockGrid grid(windowWidth, windowHeight, blockSize, layout);
+    // A pick, not a hot path: the rows and columns are few enough to walk.
+    int row = -1, column = -1;
+    for (int r = 0; r < grid.rows() && row < 0; ++r)
+        if (y >= grid.y(r) && y < grid.y(r) + grid.height(r)) row = r;
+    for (int c = 0; c < grid.columns() && column < 0; ++c)
+        if (x >= grid.x(c) && x < grid.x(c) + grid.width(c)) column = c;
+    if (row < 0 || column < 0) return false;
+    place = {row, column, grid.x(column), grid.y(row), grid.width(column), grid.height(row)};
+    return true;
+}
+
 // A partial block at the picture's edge (Full layout) has its own centre, corners and jitter.
 ColorRGB BlockTracer::traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter,
                                  int y, int x, int bundleSize, int width, int height, double dx,
@@ -183,7 +197,7 @@ ColorRGB BlockTracer::blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, i
     return colour;
 }
 
-void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
+bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
                       TraceSink& sink, const ParallelPlan* plan) {
     // A block of no pixels would never advance the loop.
     const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
@@ -274,18 +288,23 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
                 raysShot.store(context.rayCount, std::memory_order_relaxed);
             }
             sink.rowFinished(k + 1, span.rows);
+            if (sink.stopRequested()) return false;
         }
     } else {
-        traceInParallel(grid, span, dx, dy, options, *plan, [&](int k, const ColorRGB* colours) {
-            for (int c = 0; c < span.columns; ++c)
-                finish(span.firstColumn + c, span.firstRow + k, colours[c]);
-            sink.rowFinished(k + 1, span.rows);
-        });
+        const bool finished = traceInParallel(
+            grid, span, dx, dy, options, *plan, [&](int k, const ColorRGB* colours) {
+                for (int c = 0; c < span.columns; ++c)
+                    finish(span.firstColumn + c, span.firstRow + k, colours[c]);
+                sink.rowFinished(k + 1, span.rows);
+                return !sink.stopRequested();
+            });
         raysShot.store(context.rayCount, std::memory_order_relaxed);
+        if (!finished) return false;
     }
 
     if (options.normalizeIntensity && normalizeIntensity(pixels, options.intensityTarget))
         sink.imageNormalized(pixels);
+    return true;
 }
 
 namespace {
@@ -316,15 +335,16 @@ struct alignas(64) RowCounter {
 
 } // namespace
 
-void BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
+bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
                                   const TraceOptions& options, const ParallelPlan& plan,
-                                  const std::function<void(int, const ColorRGB*)>& deliverRow) {
+                                  const std::function<bool(int, const ColorRGB*)>& deliverRow) {
     const int rows = span.rows, columns = span.columns;
     const std::size_t count = std::size_t(rows) * std::size_t(columns);
     const int threads = std::max(1, plan.threads);
     if (count == 0) {
-        for (int row = 0; row < rows; ++row) deliverRow(row, nullptr);
-        return;
+        for (int row = 0; row < rows; ++row)
+            if (!deliverRow(row, nullptr)) return false;
+        return true;
     }
     std::vector<ColorRGB> colours(count);
     std::unique_ptr<RowCounter[]> remaining(new RowCounter[std::size_t(rows)]);
@@ -415,21 +435,40 @@ void BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
     }
 
     // Rows are delivered in order as they complete, whatever order the workers finish in.
+    bool stopped = false;
     for (int row = 0; row < rows; ++row) {
         std::atomic<int>& r = remaining[std::size_t(row)].remaining;
         int left;
         while ((left = r.load()) > 0) r.wait(left);
         if (left < 0) break;
-        deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns));
+        if (!deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns))) {
+            next = count; // the workers finish the runs they hold and take no more
+            stopped = true;
+            break;
+        }
     }
     for (pthread_t t : started) pthread_join(t, nullptr);
     if (failure) std::rethrow_exception(failure);
+    if (stopped) return false;
 
     for (const auto& c : contexts) {
         context.rayCount += c->rayCount;
         context.pathSegments.insert(context.pathSegments.end(), c->pathSegments.begin(),
                                     c->pathSegments.end());
     }
+    return true;
+}
+
+ColorRGB BlockTracer::traceSeededBlock(TraceContext& ctx, int windowWidth, int windowHeight,
+                                       const TraceOptions& options, const BlockPlace& place,
+                                       std::uint32_t seed) {
+    const BlockGrid grid(windowWidth, windowHeight, options.blockSize, options.layout);
+    const std::size_t number =
+        std::size_t(place.row) * std::size_t(grid.columns()) + std::size_t(place.column);
+    seedRandomLazily(blockKey(seed, number));
+    std::array<Ray, 9> rays;
+    return blockColour(ctx, rays, place.x, place.y, place.width, place.height, options,
+                       2 * halfWidth / windowWidth, 2 * halfHeight / windowHeight);
 }
 
 bool normalizeIntensity(std::vector<ColorRGB>& pixels, double target) {

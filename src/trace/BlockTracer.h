@@ -29,6 +29,8 @@ public:
     virtual void rowFinished(int rowsDone, int rowCount) = 0;
     // The rescaled picture, one colour per pixel, row-major from the bottom row.
     virtual void imageNormalized(const std::vector<ColorRGB>& pixels) = 0;
+    // Asked after each row of blocks: true abandons the run there.
+    virtual bool stopRequested() { return false; }
 };
 
 // The blocks of a picture in the driver's order, rows from the top and each row from the left;
@@ -71,8 +73,9 @@ public:
     BlockTracer(const Scene& scene, const Camera& camera, std::array<Ray, 9>& sampleRays);
 
     // Sets the context's switches, traces every block in order and rescales when asked.
-    // Timing and the report are the caller's. With a plan, workers trace the blocks.
-    void run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
+    // Timing and the report are the caller's. With a plan, workers trace the blocks. False
+    // when the sink stopped the run: its picture, rays and paths are incomplete.
+    bool run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
              const ParallelPlan* plan = nullptr);
 
     // The run's context: its switches, and the rays and paths of the last run (those of all
@@ -109,6 +112,20 @@ public:
     // Block columns: from blockSize up to the last that starts before width - blockSize.
     static int blockColumnCount(int windowWidth, int blockSize);
 
+    // The block that paints window pixel (x, y), origin at the lower left: its row and column
+    // in the grid of the layout, its lower-left pixel and its size. False for a pixel of the
+    // viewer's black frame.
+    struct BlockPlace {
+        int row = 0, column = 0, x = 0, y = 0, width = 0, height = 0;
+    };
+    static bool blockOfPixel(int windowWidth, int windowHeight, int blockSize, FrameLayout layout,
+                             int x, int y, BlockPlace& place);
+    // The colour a run with a plan of this seed gives the block, traced in ctx (prepared by
+    // prepareContext) on the calling thread.
+    ColorRGB traceSeededBlock(TraceContext& ctx, int windowWidth, int windowHeight,
+                              const TraceOptions& options, const BlockPlace& place,
+                              std::uint32_t seed);
+
 private:
     // The rows and columns of the grid that a run traces.
     struct Span {
@@ -119,9 +136,10 @@ private:
     ColorRGB traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter, int y,
                         int x, int bundleSize, int width, int height, double dx, double dy,
                         double fraction) const;
-    void traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
+    // False when deliverRow asked to stop.
+    bool traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
                          const TraceOptions& options, const ParallelPlan& plan,
-                         const std::function<void(int row, const ColorRGB* colours)>& deliverRow);
+                         const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
 
     const Scene& scene;
     const Camera& camera;

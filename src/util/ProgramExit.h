@@ -12,3 +12,21 @@
 // removes it.
 using ExitHook = std::function<int(int status)>;
 void setExitHook(ExitHook hook);
+
+// What exitProgram throws instead, while a FatalExitsThrow lives on the calling thread.
+struct ProgramExitRequest {
+    int status;
+};
+
+// For reading that must not end the program (a scene read again while the viewer runs): the
+// fatal errors of the input become a ProgramExitRequest for the caller to catch.
+class FatalExitsThrow {
+public:
+    FatalExitsThrow();
+    ~FatalExitsThrow();
+    FatalExitsThrow(const FatalExitsThrow&) = delete;
+    FatalExitsThrow& operator=(const FatalExitsThrow&) = delete;
+
+private:
+    bool previous;
+};

@@ -19,9 +19,9 @@ TEST(RayTraceTwin, ViewerPictureEqualsTheBatchRenderers) {
     TempDir dir;
     const std::string scene = std::filesystem::absolute("tests/data/render/twin.sdl").string();
     // Block size 1 (three presses of -), trace with R, snapshot with T once the report is
-    // out, then leave.
-    const auto viewer =
-        runViewer(dir, "'" + scene + "'", "minus minus minus R wait:Render-time T Escape", 240);
+    // out, then leave. One thread: the one random sequence, as the batch renderer's.
+    const auto viewer = runViewer(dir, "--threads 1 '" + scene + "'",
+                                  "minus minus minus R wait:Render-time T Escape", 240);
     ASSERT_NE(viewer.output.find("status=0"), std::string::npos) << viewer.output;
     ASSERT_NE(viewer.output.find("#rays shot : "), std::string::npos) << viewer.output;
 

@@ -156,6 +156,13 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         {"a.sdl", "--region", "1.5,0,10,10"},
         {"a.sdl", "--region", "0,0,10"},
         {"a.sdl", "--crop"},
+        {"a.sdl", "--pick", "3"},
+        {"a.sdl", "--pick", "3,"},
+        {"a.sdl", "--pick", "-1,2"},
+        {"a.sdl", "--pick", "1,2,3"},
+        {"a.sdl", "--pick", "x,2"},
+        {"a.sdl", "--pick", "640,0"},
+        {"a.sdl", "--pick", "0,48", "--height", "48"},
     };
     for (const auto& args : cases) {
         const Parsed p = parse(args);
@@ -166,6 +173,16 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
         EXPECT_TRUE(p.out.empty()) << line;
     }
+}
+
+TEST(RenderSettings, PickAPixel) {
+    const Parsed none = parse({"a.sdl"});
+    EXPECT_FALSE(none.settings.pick);
+    const Parsed p = parse({"a.sdl", "--pick", "319,0", "--width", "320"});
+    ASSERT_EQ(p.result, CommandLineResult::Render) << p.err;
+    EXPECT_TRUE(p.settings.pick);
+    EXPECT_EQ(p.settings.pickX, 319);
+    EXPECT_EQ(p.settings.pickY, 0);
 }
 
 TEST(RenderSettings, HelpListsEveryOptionWithItsDefault) {
@@ -189,7 +206,7 @@ TEST(RenderSettings, HelpListsEveryOptionWithItsDefault) {
          {"--output",  "--width",   "--height", "--block",     "--viewer-frame", "--aa",
           "--jitter",  "--shadows", "--bundle", "--normalize", "--target",       "--seed",
           "--threads", "--eye",     "--look",   "--up",        "--angle",        "--region",
-          "--crop",    "--strict",  "--quiet",  "--stats"}) {
+          "--crop",    "--strict",  "--pick",   "--quiet",     "--stats"}) {
         bool found = false;
         for (const std::string& e : entries) {
             // The names come first: "  -o,--output TEXT ..." or "  --crop ...".

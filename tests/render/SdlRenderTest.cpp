@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "support/TestSupport.h"
 
@@ -170,4 +171,23 @@ TEST(SdlRender, BatchProgramsNeedNoWindowLibrary) {
                 << program << ": " << lib << "\n"
                 << r.output;
     }
+}
+
+TEST(SdlRender, PickPrintsTheRayTreeAndWritesNoImage) {
+    TempDir dir;
+    const std::string scene = std::filesystem::absolute("tests/data/render/twin.sdl").string();
+    const auto r =
+        runCommand("cd " + dir.path() + " && " + bin + " '" + scene +
+                   "' --pick 100,150 --block 1 --seed 3 --width 320 --height 240 --quiet");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("  -> 4 geometric objects loaded for [" + scene +
+                            "].\n"
+                            "Ray tree of pixel (100, 150): block of 1 x 1 pixels from (100, 150) "
+                            "to (100, 150), seed 3, 3 rays, colour ("),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("  hits SPHERE (" + scene + ":10) at t "), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Render-time"), std::string::npos) << "no run, no report";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no image";
 }
