@@ -69,7 +69,7 @@ void load(const std::string& name, MeshFileType type, const char* what) {
     std::ostringstream quiet;
     std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
     const auto start = Clock::now();
-    auto g = Mesh::loadGeometry(name, type, true);
+    auto g = Mesh::loadGeometry(name, name, type, true);
     const double took = seconds(start);
     std::cout.rdbuf(saved);
     std::printf("%s: %d vertices, %d normals, %d triangles read, normals, triangulated, "

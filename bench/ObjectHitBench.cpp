@@ -100,7 +100,8 @@ void toothCubeHit(benchmark::State& state) {
 std::unique_ptr<Mesh> builtIn(const char* file, MeshFileType type, bool triangulate) {
     std::ostringstream quiet;
     std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-    auto g = Mesh::loadGeometry(std::string(SDLVIEW_SOURCE_DIR) + "/" + file, type, triangulate);
+    const std::string path = std::string(SDLVIEW_SOURCE_DIR) + "/" + file;
+    auto g = Mesh::loadGeometry(path, path, type, triangulate);
     std::cout.rdbuf(saved);
     const auto at = placed<Sphere>(0);
     auto m = std::make_unique<Mesh>(g, file);

@@ -18,6 +18,7 @@
 #include "math/Vector3D.h"
 #include "scene/PathSegment.h"
 #include "scene/Scene.h"
+#include "trace/BlockTracer.h"
 #include "trace/Camera.h"
 #include "trace/CameraPath.h"
 #include "trace/TraceOptions.h"
@@ -94,8 +95,8 @@ public:
     void setAntiAliasing(double scale, int level);
     void antiAliasingOff();
     // Traces the scene over the window; the report names the rays, and the paths recorded are
-    // drawn over the picture.
-    void rayTraceScene(const TraceOptions& options);
+    // drawn over the picture. With a plan, worker threads trace the blocks.
+    void rayTraceScene(const TraceOptions& options, const ParallelPlan* plan = nullptr);
     // What the last ray-trace run counted and recorded.
     std::uint64_t getRayCount() const { return tracedRays; }
     const std::vector<PathSegment>& getTracedPaths() const { return tracedPaths; }
@@ -287,6 +288,15 @@ protected:
     void applyMotion(CameraMotion motion);
     // The perspective of the camera's shape into OpenGL's projection matrix.
     void loadPerspective();
+    // A run painted into the window as it grows, without the report or the paths: what it
+    // counted, recorded and painted lands in tracedRays, tracedPaths and tracedPicture. False
+    // (after the message) while accumulation anti-aliasing is on.
+    bool traceIntoWindow(const TraceOptions& options, const ParallelPlan* plan);
+    // The paths of the last run as 3-D lines in the camera's view.
+    void drawTracedPaths();
+    // A picture of the window's size drawn pixel for pixel over the whole window; the
+    // camera's matrices stay.
+    void drawPicture(const RGBApixmap& picture);
 
     bool redisplayAfterKey = false;
     int windowX = 0, windowY = 0;
@@ -325,6 +335,7 @@ protected:
     std::array<Ray, 9> sampleRays;
     std::uint64_t tracedRays = 0;
     std::vector<PathSegment> tracedPaths;
+    RGBApixmap tracedPicture;  // what the last run painted, without anything drawn over it
     RGBApixmap presentedFrame; // the picture of the last present() when double-buffered
     // Redisplay requests made so far; GLUT coalesces them, tests count them.
     std::uint64_t redisplayRequests = 0;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <chrono>
 #include <iostream>
 
 #include "app/PixmapScreen.h"
@@ -13,22 +14,48 @@
 
 namespace {
 
+// The picture at the window's lower-left corner, pixel for pixel, whatever the viewport, in
+// the pixel coordinates of a run.
+void drawPixelExact(const RGBApixmap& picture) {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelZoom(1, 1);
+    drawPixmap(picture, 0, 0);
+    glPopAttrib();
+}
+
 // The picture grows in an 8-bit canvas of the whole window, started from what the OpenGL
 // drawing left. After each row of blocks the whole canvas is drawn and presented: a swap
 // leaves the back buffer undefined, so drawing only the new blocks would split the picture
 // between the buffers. The pixels are those the batch renderer writes.
+//
+// Workers deliver rows far faster than a large window can be drawn and read back: then the
+// picture is shown at most every interval, and after the last row.
 class WindowSink : public TraceCanvas {
 public:
-    WindowSink(TOpenGLApp& app, int width, int height) : TraceCanvas(width, height), app(app) {
+    WindowSink(TOpenGLApp& app, int width, int height, std::chrono::milliseconds interval)
+        : TraceCanvas(width, height), app(app), interval(interval) {
         copyFromScreen(getImage(), 0, 0, getWidth(), getHeight());
         // A capture that failed leaves the canvas of the right size but black.
         if (getImage().getNumCols() != getWidth() || getImage().getNumRows() != getHeight())
             getImage() = RGBApixmap(getHeight(), getWidth());
     }
 
-    void rowFinished(int, int) override {
+    void rowFinished(int done, int count) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (done < count && now - shown < interval) return;
         draw();
         app.present();
+        shown = now;
     }
 
     void imageNormalized(const std::vector<ColorRGB>& pixels) override {
@@ -37,34 +64,33 @@ public:
         app.present();
     }
 
-    // The canvas at the window's lower-left corner, pixel for pixel, whatever the viewport.
-    void draw() const {
-        glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_COLOR_LOGIC_OP);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_FOG);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glPixelZoom(1, 1);
-        drawPixmap(getImage(), 0, 0);
-        glPopAttrib();
-    }
+    void draw() const { drawPixelExact(getImage()); }
 
 private:
     TOpenGLApp& app;
+    std::chrono::milliseconds interval;
+    std::chrono::steady_clock::time_point shown{};
 };
+
+// How often a run with workers shows its rows.
+constexpr std::chrono::milliseconds WORKERS_PAINT_INTERVAL(100);
 
 } // namespace
 
-void TOpenGLApp::rayTraceScene(const TraceOptions& requested) {
+void TOpenGLApp::rayTraceScene(const TraceOptions& requested, const ParallelPlan* plan) {
+    Timer timer;
+    timer.startTiming();
+    if (!traceIntoWindow(requested, plan)) return;
+    timer.stopTiming();
+    std::cout << renderReport(timer.elapsedSeconds(), tracedRays) << std::endl;
+    if (requested.recordNormals || requested.recordRays) drawTracedPaths();
+}
+
+bool TOpenGLApp::traceIntoWindow(const TraceOptions& requested, const ParallelPlan* plan) {
     if (accumAntiAliasing) {
         std::cout << "TOpenGLApp::rayTraceScene() -> OpenGL's own anti-aliasing must be disabled."
                   << std::endl;
-        return;
+        return false;
     }
     TraceOptions options = requested;
     if (options.bundleSize < 1) options.bundleSize = 1;
@@ -81,29 +107,43 @@ void TOpenGLApp::rayTraceScene(const TraceOptions& requested) {
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
 
-    Timer timer;
-    timer.startTiming();
     {
-        WindowSink sink(*this, windowWidth, windowHeight);
+        WindowSink sink(*this, windowWidth, windowHeight,
+                        plan ? WORKERS_PAINT_INTERVAL : std::chrono::milliseconds(0));
         BlockTracer tracer(scene, camera, sampleRays);
-        tracer.run(windowWidth, windowHeight, options, sink);
+        tracer.run(windowWidth, windowHeight, options, sink, plan);
         tracedRays = tracer.getRayCount();
         tracedPaths = tracer.getPathSegments();
         // The back buffer holds the whole picture when the frame is presented.
         sink.draw();
+        tracedPicture = std::move(sink.getImage());
     }
     if (depthBuffered) glEnable(GL_DEPTH_TEST);
-    timer.stopTiming();
-    std::cout << renderReport(timer.elapsedSeconds(), tracedRays) << std::endl;
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    return true;
+}
 
-    if (options.recordNormals || options.recordRays)
-        for (const PathSegment& s : tracedPaths) {
-            setColourAndEmission(s.colour);
-            drawLine3D(s.from, s.to);
-        }
+void TOpenGLApp::drawTracedPaths() {
+    for (const PathSegment& s : tracedPaths) {
+        setColourAndEmission(s.colour);
+        drawLine3D(s.from, s.to);
+    }
+}
+
+void TOpenGLApp::drawPicture(const RGBApixmap& picture) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    setWindow(0, windowHeight, windowWidth, 0);
+    drawPixelExact(picture);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
 }

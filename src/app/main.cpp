@@ -1,8 +1,10 @@
 // Program entry of the viewer: one SceneViewerApp, its window, the GLUT callbacks, the main loop.
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "app/SceneViewerApp.h"
+#include "app/ViewerCommandLine.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -40,6 +42,12 @@ void keyboardFunc(unsigned char key, int x, int y) {
 void specialFunc(int key, int x, int y) {
     theApp->special(key, x, y);
 }
+void mouseFunc(int button, int state, int x, int y) {
+    theApp->mouse(button, state, x, y);
+}
+void motionFunc(int x, int y) {
+    theApp->motion(x, y);
+}
 void idleFunc() {
     theApp->idle();
 }
@@ -48,9 +56,16 @@ void idleFunc() {
 
 int main(int argc, char** argv) {
     std::atexit(destroyApp);
-    std::string sceneFileName = "scene.sdl";
-    if (argc > 1) sceneFileName = argv[1];
-    theApp = new SceneViewerApp(sceneFileName);
+    ViewerCommandLine line;
+    switch (parseViewerCommandLine(argc, argv, line, std::cout, std::cerr)) {
+    case ViewerStart::Help:
+        return 0;
+    case ViewerStart::Error:
+        return 2;
+    case ViewerStart::Run:
+        break;
+    }
+    theApp = new SceneViewerApp(line.sceneFile, line.threads, line.watch);
     theApp->initWindow(0, 0, 320, 240, "Viewing an SDL-scene", true, true);
 #ifdef __SANITIZE_ADDRESS__
     std::atexit(destroyAppAndCheckLeaks); // runs before the handlers the window set up
@@ -59,6 +74,8 @@ int main(int argc, char** argv) {
     theApp->setReshapeFunc(reshapeFunc);
     theApp->setKeyboardFunc(keyboardFunc);
     theApp->setSpecialFunc(specialFunc);
+    theApp->setMouseFunc(mouseFunc);
+    theApp->setMotionFunc(motionFunc);
     theApp->setIdleFunc(idleFunc);
     theApp->mainLoop();
 }

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <vector>
 
+#include "util/ShownText.h"
+
 namespace {
 
 // libpng reports through these; the caller prints the one message of its own.
@@ -57,8 +59,8 @@ bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row) {
 bool writePNGFile(const RGBApixmap& image, const std::string& fileName) {
     const std::string where = "writePNGFile() -> ";
     if (image.getNumRows() <= 0 || image.getNumCols() <= 0) {
-        std::cout << where << "can't write an empty image to file [" << fileName << "]."
-                  << std::endl;
+        std::cout << where << "can't write an empty image to file [" << shownFileName(fileName)
+                  << "]." << std::endl;
         return false;
     }
     std::vector<unsigned char> row(std::size_t(image.getNumCols()) * 3);
@@ -72,6 +74,7 @@ bool writePNGFile(const RGBApixmap& image, const std::string& fileName) {
         std::error_code ec;
         if (!ok && std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
     }
-    if (!ok) std::cout << where << "can't write file [" << fileName << "]." << std::endl;
+    if (!ok)
+        std::cout << where << "can't write file [" << shownFileName(fileName) << "]." << std::endl;
     return ok;
 }

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
+
+#include "util/ShownText.h"
 
 namespace {
 
@@ -57,22 +60,47 @@ RGBApixmap::RGBApixmap(int rows, int cols) {
     nCols = cols;
 }
 
+namespace {
+// A message built with the stream operators.
+struct TextOf {
+    std::ostringstream text;
+    template <class T> TextOf& operator<<(const T& v) {
+        text << v;
+        return *this;
+    }
+    operator std::string() const { return text.str(); }
+};
+TextOf textOf() {
+    return {};
+}
+} // namespace
+
 bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
+    return loadFromBMPFile(fileName, fileName, nullptr);
+}
+
+bool RGBApixmap::loadFromBMPFile(const std::string& path, const std::string& shownName,
+                                 std::string* problem) {
     const std::string where = "RGBApixmap::loadFromBMPFile() -> ";
+    const std::string fileName = shownFileName(shownName);
+    // Every failure is one line, also handed to the caller.
+    auto fail = [&](const std::string& text) {
+        std::cout << where << text << std::endl;
+        if (problem) *problem = where + text;
+        return false;
+    };
     // A directory opens as a stream on this platform but holds no bytes.
     std::error_code ec;
     std::ifstream in;
-    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
+    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
     if (!in.is_open()) {
-        std::cout << where << "can't open file [" << fileName << "]." << std::endl;
-        return false;
+        return fail(textOf() << "can't open file [" << fileName << "].");
     }
 
     unsigned char header[headerSize];
     in.read(reinterpret_cast<char*>(header), headerSize);
     if (in.gcount() != std::streamsize(headerSize)) {
-        std::cout << where << "truncated header in file [" << fileName << "]." << std::endl;
-        return false;
+        return fail(textOf() << "truncated header in file [" << fileName << "].");
     }
     std::uint32_t dataOffset = get32(header + 10);
     std::int64_t width = asSigned(get32(header + 18));
@@ -80,22 +108,19 @@ bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
     std::uint32_t bitsPerPixel = get16(header + 28);
 
     if (bitsPerPixel != 24) {
-        std::cout << where << "incorrect #bits per pixel [" << bitsPerPixel << "] in file ["
-                  << fileName << "], should be 24." << std::endl;
-        return false;
+        return fail(textOf() << "incorrect #bits per pixel [" << bitsPerPixel << "] in file ["
+                             << fileName << "], should be 24.");
     }
     // Rows are read bottom row first; a negative height (rows stored top first) would come out
     // upside down, so it is refused like the other sizes this reader cannot honour.
     if (width <= 0 || height <= 0) {
-        std::cout << where << "unsupported image size [" << width << " x " << height
-                  << "] in file [" << fileName << "], width and height must be positive."
-                  << std::endl;
-        return false;
+        return fail(textOf() << "unsupported image size [" << width << " x " << height
+                             << "] in file [" << fileName
+                             << "], width and height must be positive.");
     }
     if (!sizeFitsIndex(height, width)) {
-        std::cout << where << "image too large [" << width << " x " << height << "] in file ["
-                  << fileName << "]." << std::endl;
-        return false;
+        return fail(textOf() << "image too large [" << width << " x " << height << "] in file ["
+                             << fileName << "].");
     }
 
     // Pixel rows normally follow the 54-byte header directly. A larger offset means a bigger
@@ -111,9 +136,8 @@ bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
     const std::streamoff fileSize = in.tellg();
     const std::uint64_t needed = start + rowBytes * (rows - 1) + 3 * cols;
     if (fileSize < 0 || std::uint64_t(fileSize) < needed) {
-        std::cout << where << "truncated pixel data for [" << width << " x " << height
-                  << "] pixels in file [" << fileName << "]." << std::endl;
-        return false;
+        return fail(textOf() << "truncated pixel data for [" << width << " x " << height
+                             << "] pixels in file [" << fileName << "].");
     }
     in.clear();
     in.seekg(std::streamoff(start));
@@ -124,10 +148,9 @@ bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
         fresh.resize(std::size_t(rows * cols));
         row.resize(std::size_t(rowBytes));
     } catch (const std::bad_alloc&) {
-        std::cout << where << "memory allocation failed." << std::endl;
         pixels = std::vector<RGBA>();
         nRows = nCols = 0;
-        return false;
+        return fail("memory allocation failed.");
     }
 
     std::cout << "Loading [" << fileName << "] ";
@@ -145,9 +168,8 @@ bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
         if (std::uint64_t(in.gcount()) != want) {
             // The file shrank after its size was checked, or could not be read.
             std::cout << std::endl;
-            std::cout << where << "truncated pixel data for [" << width << " x " << height
-                      << "] pixels in file [" << fileName << "]." << std::endl;
-            return false;
+            return fail(textOf() << "truncated pixel data for [" << width << " x " << height
+                                 << "] pixels in file [" << fileName << "].");
         }
         const unsigned char* p = row.data();
         for (std::uint64_t x = 0; x < cols; ++x, p += 3) *out++ = RGBA(p[2], p[1], p[0], 0);
@@ -167,13 +189,13 @@ bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
     // The header's sizes are 32-bit; a larger image cannot be described.
     if (headerSize + imageBytes > UINT32_MAX) {
         std::cout << where << "image too large [" << nCols << " x " << nRows << "] for file ["
-                  << fileName << "]." << std::endl;
+                  << shownFileName(fileName) << "]." << std::endl;
         return false;
     }
 
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out) {
-        std::cout << where << "can't open file [" << fileName << "]." << std::endl;
+        std::cout << where << "can't open file [" << shownFileName(fileName) << "]." << std::endl;
         return false;
     }
 
@@ -205,7 +227,7 @@ bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
         // A half-written image is of no use; devices and pipes are left alone.
         std::error_code ec;
         if (std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
-        std::cout << where << "can't write file [" << fileName << "]." << std::endl;
+        std::cout << where << "can't write file [" << shownFileName(fileName) << "]." << std::endl;
         return false;
     }
     return true;

@@ -30,6 +30,10 @@ public:
     RGBApixmap(int rows, int cols);
 
     bool loadFromBMPFile(const std::string& fileName);
+    // Reads the file at path; messages name it shownName (as a scene wrote it), and the one
+    // line that says why it failed is also stored in *problem when given.
+    bool loadFromBMPFile(const std::string& path, const std::string& shownName,
+                         std::string* problem);
     bool writeToBMPFile(const std::string& fileName) const;
     void setChromaKey(int r, int g, int b);
 

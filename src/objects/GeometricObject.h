@@ -8,6 +8,7 @@
 #include "objects/Box.h"
 #include "objects/Extent.h"
 #include "objects/HitList.h"
+#include "objects/ObjectOrigin.h"
 #include "objects/ObjectPainter.h"
 #include "scene/Material.h"
 
@@ -18,6 +19,7 @@ class GeometricObject {
 public:
     std::unique_ptr<Extent> extent; // world-space bounds, only for costly shapes
     Material material;
+    ObjectOrigin origin;
 
     GeometricObject() = default;
     GeometricObject(const GeometricObject&) = delete;

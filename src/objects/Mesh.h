@@ -28,14 +28,20 @@ public:
     void readFromFile(const std::string& name, MeshFileType type);
     // Writes the geometry in one of the text formats; an empty mesh writes nothing.
     void writeToFile(const std::string& name, MeshFileType type) const;
-    // Reads a file into geometry of its own, triangulated when asked, with the messages of
-    // both: an empty one when the file cannot be read. identity (when given) receives the file
-    // once it has been read whole, and stays as it was otherwise.
-    static std::shared_ptr<const MeshData> loadGeometry(const std::string& name, MeshFileType type,
-                                                        bool triangulate,
-                                                        FileIdentity* identity = nullptr);
-    // The messages of loadGeometry for geometry read from name before.
-    static void printLoadMessages(const std::string& name, const MeshData& geometry);
+    // What loading a file did: the file read whole (left as it was when none was), and the
+    // message of a file that could not be read, without its line end (empty when it was read).
+    struct LoadReport {
+        FileIdentity identity;
+        std::string problem;
+    };
+    // Reads the file at path into geometry of its own, triangulated when asked, with the
+    // messages of both naming the file shownName: an empty one when the file cannot be read.
+    static std::shared_ptr<const MeshData> loadGeometry(const std::string& path,
+                                                        const std::string& shownName,
+                                                        MeshFileType type, bool triangulate,
+                                                        LoadReport* report = nullptr);
+    // The messages of loadGeometry for geometry read from the file before.
+    static void printLoadMessages(const std::string& shownName, const MeshData& geometry);
 
     bool isEmpty() const { return geometryData->isEmpty(); }
     // No lists any more; smoothShading and whether it was triangulated stay.

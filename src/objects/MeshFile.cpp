@@ -19,12 +19,22 @@ constexpr std::int64_t MAX_CORNERS = std::int64_t(1) << 28;
 // hit tests stay finite.
 constexpr double MAX_COORDINATE = 1e100;
 
+// Prints the one message of a file that cannot be read, and keeps it for the caller.
+struct Problems {
+    std::string* kept = nullptr;
+    bool print(const std::string& line) {
+        std::cout << line << std::endl;
+        if (kept && kept->empty()) *kept = line;
+        return false;
+    }
+};
+
 // Reads one text format into g, checking every count against the file and every index
 // against its list; the first problem ends the read with its message.
 class TextMeshReader {
 public:
-    TextMeshReader(MeshTextReader& in, const std::string& name, MeshData& g)
-        : in(in), name(name), g(g) {}
+    TextMeshReader(MeshTextReader& in, const std::string& name, MeshData& g, Problems& problems)
+        : in(in), name(name), g(g), problems(problems) {}
 
     bool read(MeshFileType type) {
         std::int64_t vertices = 0, normals = 0, faces = 0;
@@ -103,11 +113,11 @@ private:
     MeshTextReader& in;
     const std::string& name;
     MeshData& g;
+    Problems& problems;
 
     bool fail(const std::string& text) {
-        std::cout << "Mesh::readFromFile() -> " << text << " [" << name << "] at line #"
-                  << in.line() << "." << std::endl;
-        return false;
+        return problems.print("Mesh::readFromFile() -> " + text + " [" + name + "] at line #" +
+                              std::to_string(in.line()) + ".");
     }
     bool failedRead() {
         switch (in.failure()) {
@@ -148,7 +158,7 @@ private:
 // the file has none, triangle by triangle in the order of the group list. A triangle whose
 // corners have no normals (a file that gives normals to some faces only) gets its own facet
 // normal. False, after its message, for a model the mesh cannot hold.
-bool convertModel(GLMModel& model, const std::string& name, MeshData& g) {
+bool convertModel(GLMModel& model, const std::string& name, MeshData& g, Problems& problems) {
     if (model.numnormals == 0) {
         GLMLib::_glmFacetNormals(&model);
         GLMLib::_glmVertexNormal(&model, 35.0f);
@@ -159,16 +169,14 @@ bool convertModel(GLMModel& model, const std::string& name, MeshData& g) {
     for (const GLMGroup* group = model.groups.get(); group; group = group->next.get())
         faces += group->numtriangles;
     if (model.numvertices > MAX_LIST || model.numnormals > MAX_LIST || faces > MAX_LIST) {
-        std::cout << "Mesh::readFromFile() -> more elements than a mesh can hold [" << name << "]."
-                  << std::endl;
-        return false;
+        return problems.print("Mesh::readFromFile() -> more elements than a mesh can hold [" +
+                              name + "].");
     }
     const std::uint32_t vertices = model.numvertices, normals = model.numnormals;
     if (model.vertices.size() < 3 * (std::size_t(vertices) + 1) ||
         model.normals.size() < 3 * (std::size_t(normals) + 1) * (normals > 0)) {
-        std::cout << "Mesh::readFromFile() -> error while parsing Wavefront Object file [" << name
-                  << "]." << std::endl;
-        return false;
+        return problems.print(
+            "Mesh::readFromFile() -> error while parsing Wavefront Object file [" + name + "].");
     }
     g.vertexList.reserve(vertices);
     for (std::uint32_t i = 1; i <= vertices; ++i)
@@ -187,18 +195,17 @@ bool convertModel(GLMModel& model, const std::string& name, MeshData& g) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::uint32_t index = group->triangles[k];
             if (index >= model.triangles.size()) {
-                std::cout << "Mesh::readFromFile() -> error while parsing Wavefront Object file ["
-                          << name << "]." << std::endl;
-                return false;
+                return problems.print(
+                    "Mesh::readFromFile() -> error while parsing Wavefront Object file [" + name +
+                    "].");
             }
             const GLMTriangle& t = model.triangles[index];
             FaceCorner* c = g.addFace(3);
             bool withNormals = true;
             for (int j = 0; j < 3; ++j) {
                 if (t.vindices[j] < 1 || t.vindices[j] > vertices) {
-                    std::cout << "Mesh::readFromFile() -> vertex index out of range [" << name
-                              << "]." << std::endl;
-                    return false;
+                    return problems.print("Mesh::readFromFile() -> vertex index out of range [" +
+                                          name + "].");
                 }
                 c[j].vertexIndex = std::int32_t(t.vindices[j]) - 1;
                 withNormals = withNormals && t.nindices[j] >= 1 && t.nindices[j] <= normals;
@@ -222,47 +229,43 @@ void printCounts(const MeshData& g) {
               << "), #faces(" << g.faceCount() << ")" << std::endl;
 }
 
-// Reads the file into g (left empty when it cannot be read), with the messages of reading;
-// identity receives the file once it has been read whole.
-void readMeshFile(const std::string& name, MeshFileType type, MeshData& g, FileIdentity* identity) {
+// Reads the file at path into g (left empty when it cannot be read), with the messages of
+// reading, which name it shown.
+void readMeshFile(const std::string& path, const std::string& shown, MeshFileType type, MeshData& g,
+                  Mesh::LoadReport* report) {
     g = MeshData();
+    Problems problems{report ? &report->problem : nullptr};
     MeshTextReader in;
-    const InputFile::Status opened = in.open(name);
+    const InputFile::Status opened = in.open(path);
     if (opened == InputFile::Status::NotRegular) {
-        std::cout << "Mesh::readFromFile() -> not a regular file [" << name << "]." << std::endl;
+        problems.print("Mesh::readFromFile() -> not a regular file [" + shown + "].");
         return;
     }
     if (opened != InputFile::Status::Opened || in.atEnd()) {
-        std::cout << "Mesh::readFromFile() -> can't open inputfile " << name
-                  << " for reading or EOF detected." << std::endl;
+        problems.print("Mesh::readFromFile() -> can't open inputfile " + shown +
+                       " for reading or EOF detected.");
         return;
     }
-    std::cout << "Reading mesh from [" << name << "]..." << std::endl;
-    const FileIdentity fileIdentity = in.file().identity();
+    std::cout << "Reading mesh from [" << shown << "]..." << std::endl;
+    const FileIdentity identity = in.file().identity();
+    bool read = false;
     if (type == MESH_OBJ) {
         in.close(); // the model library reads the file itself
-        std::unique_ptr<GLMModel, void (*)(GLMModel*)> model(GLMLib::_glmReadOBJ(name),
+        std::unique_ptr<GLMModel, void (*)(GLMModel*)> model(GLMLib::_glmReadOBJ(path),
                                                              GLMLib::_glmDelete);
-        if (!model) {
-            std::cout << "Mesh::readFromFile() -> error while parsing Wavefront Object file ["
-                      << name << "]." << std::endl;
-            return;
-        }
-        const bool converted = convertModel(*model, name, g);
-        model.reset();
-        if (!converted) {
-            g = MeshData();
-            return;
-        }
-        if (identity) *identity = fileIdentity;
-        printCounts(g);
-        return;
+        if (!model)
+            problems.print("Mesh::readFromFile() -> error while parsing Wavefront Object file [" +
+                           shown + "].");
+        else
+            read = convertModel(*model, shown, g, problems);
+    } else {
+        read = TextMeshReader(in, shown, g, problems).read(type);
     }
-    if (!TextMeshReader(in, name, g).read(type)) {
+    if (!read) {
         g = MeshData();
         return;
     }
-    if (identity) *identity = fileIdentity;
+    if (report) report->identity = identity;
     printCounts(g);
 }
 
@@ -271,22 +274,23 @@ void readMeshFile(const std::string& name, MeshFileType type, MeshData& g, FileI
 void Mesh::readFromFile(const std::string& name, MeshFileType type) {
     fileName = name;
     auto g = std::make_shared<MeshData>();
-    readMeshFile(name, type, *g, nullptr);
+    readMeshFile(name, name, type, *g, nullptr);
     g->prepare();
     geometryData = std::move(g);
 }
 
-std::shared_ptr<const MeshData> Mesh::loadGeometry(const std::string& name, MeshFileType type,
-                                                   bool triangulate, FileIdentity* identity) {
+std::shared_ptr<const MeshData> Mesh::loadGeometry(const std::string& path,
+                                                   const std::string& shownName, MeshFileType type,
+                                                   bool triangulate, LoadReport* report) {
     auto g = std::make_shared<MeshData>();
-    readMeshFile(name, type, *g, identity);
+    readMeshFile(path, shownName, type, *g, report);
     if (triangulate) g->triangulate();
     g->prepare();
     return g;
 }
 
-void Mesh::printLoadMessages(const std::string& name, const MeshData& g) {
-    std::cout << "Reading mesh from [" << name << "]..." << std::endl;
+void Mesh::printLoadMessages(const std::string& shownName, const MeshData& g) {
+    std::cout << "Reading mesh from [" << shownName << "]..." << std::endl;
     printCounts(g);
     if (g.triangulated)
         std::cout << "Triangulating mesh, done (" << g.triangleCount() << " triangles generated)."

@@ -3,9 +3,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <locale>
 #include <ostream>
+#include <sstream>
+
+#include "util/NumberText.h"
+#include "util/ShownText.h"
 
 namespace {
 // Big enough for posters, small enough that the colour and 8-bit pictures fit in memory.
@@ -25,6 +31,26 @@ const CLI::Validator finiteNumber(
     },
     "");
 
+// "x,y": two whole numbers from 0.
+bool readPixel(const std::string& text, int& x, int& y) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    auto number = [](const std::string& t, int& v) {
+        if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        v = std::stoi(t);
+        return true;
+    };
+    return number(text.substr(0, comma), x) && number(text.substr(comma + 1), y);
+}
+
+const CLI::Validator pixelPosition(
+    [](std::string& text) -> std::string {
+        int x = 0, y = 0;
+        return readPixel(text, x, y) ? "" : "a pixel is given as x,y [" + text + "]";
+    },
+    "X,Y");
+
 const CLI::Validator nonEmptyName(
     [](std::string& text) -> std::string { return text.empty() ? "empty file name" : ""; }, "");
 } // namespace
@@ -35,29 +61,63 @@ std::string defaultOutputName(const std::string& sceneFile) {
     return stem.string() + ".png";
 }
 
+namespace {
+
+// Numbers of the command line in the classic locale, whole arguments only.
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    char rest;
+    return (in >> value) && !(in >> rest) && std::isfinite(value);
+}
+
+// "x,y,z" or "x0,y0,x1,y1": exactly count numbers between commas.
+bool parseNumbers(const std::string& text, std::size_t count, double* values) {
+    std::size_t start = 0, k = 0;
+    for (;; ++k) {
+        const std::size_t comma = text.find(',', start);
+        const std::size_t end = comma == std::string::npos ? text.size() : comma;
+        if (k >= count || !parseNumber(text.substr(start, end - start), values[k])) return false;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return k + 1 == count;
+}
+
+} // namespace
+
 CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, RenderSettings& s,
                                          std::ostream& out, std::ostream& err) {
-    CLI::App app("Ray-traces an SDL scene into a PNG or BMP image, as the viewer's R key "
-                 "traces it into the window.",
+    CLI::App app("Ray-traces an SDL scene into an image file: the viewer's R key without a "
+                 "window.",
                  "sdlrender");
+    app.get_formatter()->column_width(34);
     app.add_option("scene", s.sceneFile, "the SDL scene file")->required();
     app.add_option("-o,--output", s.outputFile,
-                   "the image file, PNG or BMP by its extension (default: the scene's base "
-                   "name with .png, in the working directory)")
+                   "the image file: PNG, BMP or PFM (linear floating-point colours) by its "
+                   "extension (default: the scene's base name with .png, in the working "
+                   "directory)")
         ->check(nonEmptyName);
-    app.add_option("--width", s.width, "window width in pixels")
+    app.add_option("--width", s.width, "picture width in pixels")
         ->check(CLI::Range(1, MAX_EDGE))
         ->capture_default_str();
-    app.add_option("--height", s.height, "window height in pixels")
+    app.add_option("--height", s.height, "picture height in pixels")
         ->check(CLI::Range(1, MAX_EDGE))
         ->capture_default_str();
     app.add_option("--block", s.trace.blockSize, "edge in pixels of the block one colour fills")
         ->check(CLI::Range(1, MAX_EDGE))
         ->capture_default_str();
+    bool viewerFrame = false;
+    app.add_flag("--viewer-frame", viewerFrame,
+                 "the viewer's layout: blocks from one block in, with its black frame, pixel for "
+                 "pixel as the viewer's R key traces (default: every pixel, partial blocks at "
+                 "the right and top edges)");
     app.add_option("--aa", s.trace.antiAliasingMode, "rays per block: 0 one, 1 five, 2 nine")
         ->check(CLI::Range(0, 2))
         ->capture_default_str();
-    app.add_flag("--jitter", s.trace.jitterSamples, "jitter the five or nine rays of a block");
+    app.add_flag("--jitter", s.trace.jitterSamples,
+                 "jitter the five or nine rays of a block (default: off)");
     app.add_option("--shadows", s.trace.shadowMode,
                    "0 no shadows, 1 shadow feelers, 2 area-light feeler bundles")
         ->check(CLI::Range(0, 2))
@@ -67,41 +127,147 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
         ->check(CLI::Range(1, MAX_BUNDLE))
         ->capture_default_str();
     app.add_flag("--normalize", s.trace.normalizeIntensity,
-                 "rescale the picture when a colour exceeds 1");
+                 "rescale the picture when a colour exceeds 1 (default: off)");
     app.add_option("--target", s.trace.intensityTarget,
                    "the largest colour component after rescaling")
         ->check(finiteNumber)
         ->check(CLI::Range(0.1, 1e6))
         ->capture_default_str();
-    long long seed = -1;
-    app.add_option("--seed", seed,
-                   "seed of the random numbers, for reproducible pictures (default: the clock)")
-        ->check(CLI::Range(0LL, 4294967295LL));
+    std::string seedText;
+    app.add_option("--seed", seedText,
+                   "seed of the random numbers, 0 to 4294967295, or clock for the clock's "
+                   "seconds as the viewer takes them (default: 0)")
+        ->type_name("N|clock");
     app.add_option("--threads", s.threads,
-                   "trace with this many threads; the picture is the same for any number, but "
-                   "its random numbers differ from the viewer's single sequence")
+                   "trace with this many threads; the picture is the same for any "
+                   "number, but its random numbers differ from the viewer's single sequence "
+                   "(default: no threads, the viewer's sequence)")
         ->check(CLI::Range(1, 256));
-    app.add_flag("--quiet", s.quiet, "no progress on standard error");
-    app.add_flag("--stats", s.stats, "print the wall time and the rays per second");
+    std::string eyeText, lookText, upText;
+    app.add_option("--eye", eyeText, "the eye point (default: the scene's, else 0,2,3)")
+        ->type_name("X,Y,Z");
+    app.add_option("--look", lookText, "the point looked at (default: the scene's, else 0,0,0)")
+        ->type_name("X,Y,Z");
+    app.add_option("--up", upText, "the up direction (default: the scene's, else 0,1,0)")
+        ->type_name("X,Y,Z");
+    double angle = 0;
+    CLI::Option* angleOption =
+        app.add_option("--angle", angle,
+                       "the view angle in degrees, above 0 and below 180 (default: the scene's, "
+                       "else 45)")
+            ->check(finiteNumber)
+            ->check(CLI::Range(0.0, 180.0));
+    std::string regionText;
+    CLI::Option* regionOption =
+        app.add_option("--region", regionText,
+                       "trace only the pixels x0 <= x < x1, y0 <= y < y1, counted from the "
+                       "top-left corner of the picture; the rest stays black (default: the "
+                       "whole picture)")
+            ->type_name("X0,Y0,X1,Y1");
+    app.add_flag("--crop", s.crop, "write only the region, a picture of its size (default: off)")
+        ->needs(regionOption);
+    app.add_flag("--strict", s.strict,
+                 "write no picture when reading the scene met any problem or lowered a value "
+                 "(default: off, the picture shows what was read)");
+    std::string pick;
+    app.add_option("--pick", pick,
+                   "print the ray tree of the pixel at column x, row y (from the top-left "
+                   "corner) instead of writing an image (default: no pick)")
+        ->check(pixelPosition);
+    app.add_flag("--quiet", s.quiet,
+                 "no progress and no closing line on standard error (default: a bar on a "
+                 "terminal, a line per 10 % otherwise)");
+    app.add_flag("--stats", s.stats,
+                 "print the time spent reading, building the hierarchy, tracing and writing, "
+                 "the rays per second and the peak memory (default: off)");
 
     std::vector<std::string> args;
     for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
+    auto refuse = [&](const std::string& text) {
+        err << "sdlrender -> " << text << " (see --help)." << std::endl;
+        return CommandLineResult::Error;
+    };
     try {
         app.parse(args);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return CommandLineResult::Help;
     } catch (const CLI::ParseError& e) {
-        err << "sdlrender -> " << e.what() << " (see --help)." << std::endl;
-        return CommandLineResult::Error;
+        return refuse(e.what());
     }
     if (static_cast<long long>(s.width) * s.height > MAX_PIXELS) {
         err << "sdlrender -> the picture is too large [" << s.width << " x " << s.height
             << "]; at most " << MAX_PIXELS << " pixels." << std::endl;
         return CommandLineResult::Error;
     }
-    s.seedGiven = seed >= 0;
-    if (s.seedGiven) s.seed = std::uint32_t(seed);
+    s.trace.layout = viewerFrame ? FrameLayout::Viewer : FrameLayout::Full;
+
+    if (!seedText.empty() || app.count("--seed")) {
+        if (seedText == "clock") {
+            s.seedFromClock = true;
+        } else {
+            // Digits only: no sign, no blanks, no exponent.
+            const bool digits = !seedText.empty() && seedText.size() <= 10 &&
+                                seedText.find_first_not_of("0123456789") == std::string::npos;
+            const unsigned long long seed = digits ? std::stoull(seedText) : 0;
+            if (!digits || seed > 4294967295ULL)
+                return refuse("--seed: a number from 0 to 4294967295 or clock expected [" +
+                              shownToken(seedText) + "]");
+            s.seed = std::uint32_t(seed);
+        }
+    }
+
+    double v[4];
+    auto point = [&](const std::string& name, const std::string& text,
+                     std::optional<Point3D>& target) {
+        if (!app.count(name)) return true;
+        if (!parseNumbers(text, 3, v)) return false;
+        target = Point3D(v[0], v[1], v[2]);
+        return true;
+    };
+    if (!point("--eye", eyeText, s.eye))
+        return refuse("--eye: three numbers x,y,z expected [" + shownToken(eyeText) + "]");
+    if (!point("--look", lookText, s.look))
+        return refuse("--look: three numbers x,y,z expected [" + shownToken(lookText) + "]");
+    if (app.count("--up")) {
+        if (!parseNumbers(upText, 3, v))
+            return refuse("--up: three numbers x,y,z expected [" + shownToken(upText) + "]");
+        s.up = Vector3D(v[0], v[1], v[2]);
+        if (s.up->length() == 0) return refuse("--up: the up direction has no length");
+    }
+    if (s.eye && s.look && *s.eye == *s.look)
+        return refuse("--eye and --look: the eye looks at itself");
+    if (angleOption->count()) {
+        if (!(angle > 0 && angle < 180))
+            return refuse("--angle: above 0 and below 180 degrees expected [" +
+                          doubleToString(angle) + "]");
+        s.angle = angle;
+    }
+
+    if (regionOption->count()) {
+        const bool numbers = parseNumbers(regionText, 4, v);
+        bool whole = numbers;
+        for (int k = 0; k < 4 && whole; ++k) whole = v[k] == std::floor(v[k]);
+        if (!whole)
+            return refuse("--region: four whole numbers x0,y0,x1,y1 expected [" +
+                          shownToken(regionText) + "]");
+        if (!(v[0] >= 0 && v[0] < v[2] && v[2] <= s.width && v[1] >= 0 && v[1] < v[3] &&
+              v[3] <= s.height))
+            return refuse("--region: 0 <= x0 < x1 <= " + std::to_string(s.width) +
+                          " and 0 <= y0 < y1 <= " + std::to_string(s.height) + " expected [" +
+                          shownToken(regionText) + "]");
+        s.region = true;
+        s.regionX0 = int(v[0]), s.regionY0 = int(v[1]);
+        s.regionX1 = int(v[2]), s.regionY1 = int(v[3]);
+        // The trace counts rows from the bottom.
+        s.trace.useRegion = true;
+        s.trace.region = {s.regionX0, s.height - s.regionY1, s.regionX1, s.height - s.regionY0};
+    }
+    if (!pick.empty()) {
+        s.pick = readPixel(pick, s.pickX, s.pickY);
+        if (s.pickX >= s.width || s.pickY >= s.height)
+            return refuse("the pixel to pick lies outside the picture [" + shownToken(pick) + "]");
+    }
     if (s.outputFile.empty()) s.outputFile = defaultOutputName(s.sceneFile);
     return CommandLineResult::Render;
 }

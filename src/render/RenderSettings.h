@@ -3,20 +3,43 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
+#include "math/Point3D.h"
+#include "math/Vector3D.h"
 #include "trace/BlockTracer.h"
 
 struct RenderSettings {
     std::string sceneFile;
     std::string outputFile; // empty: the scene's base name with ".png"
-    int width = 320, height = 240;
-    TraceOptions trace; // the viewer's defaults
-    bool seedGiven = false;
+    int width = 640, height = 480;
+    // The viewer's options, but one-pixel blocks over the whole picture (--viewer-frame: the
+    // viewer's layout with its black frame).
+    TraceOptions trace = [] {
+        TraceOptions o;
+        o.blockSize = 1;
+        o.layout = FrameLayout::Full;
+        return o;
+    }();
+    bool seedFromClock = false; // --seed clock
     std::uint32_t seed = 0;
     int threads = 0; // 0: the viewer's single sequence of random numbers, no workers
     bool quiet = false;
     bool stats = false;
+    bool strict = false; // any problem while reading: no picture
+    // What the camera becomes after the scene file's settings.
+    std::optional<Point3D> eye, look;
+    std::optional<Vector3D> up;
+    std::optional<double> angle;
+    // --region in picture pixels from the top-left corner, x0 <= x < x1, y0 <= y < y1; the
+    // window rectangle the trace takes is in trace.region.
+    bool region = false;
+    int regionX0 = 0, regionY0 = 0, regionX1 = 0, regionY1 = 0;
+    bool crop = false; // write only the region
+    // --pick x,y: the ray tree of that pixel (from the top-left corner) instead of an image.
+    bool pick = false;
+    int pickX = 0, pickY = 0;
 };
 
 enum class CommandLineResult { Render, Help, Error };

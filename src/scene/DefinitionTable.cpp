@@ -11,8 +11,9 @@ std::string folded(const std::string& name) {
 }
 } // namespace
 
-void DefinitionTable::add(const std::string& name, const std::string& body) {
+void DefinitionTable::add(const std::string& name, const std::string& body, Places where) {
     entries.emplace_back(name, body);
+    places.push_back(std::move(where));
     latest[folded(name)] = int(entries.size()) - 1;
 }
 

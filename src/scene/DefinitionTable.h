@@ -6,16 +6,25 @@
 #include <utility>
 #include <vector>
 
+#include "scene/SdlInput.h"
+
 class DefinitionTable {
 public:
-    void add(const std::string& name, const std::string& body);
+    // Where the stretches of a body were written (see CapturedText); none for a body given
+    // as plain text.
+    using Places = std::vector<CapturedText::Segment>;
+
+    void add(const std::string& name, const std::string& body, Places places = {});
     const std::string* find(const std::string& name) const; // nullptr when not defined
     // The position of the pair find would give, or -1; positions never change until clear.
     int findIndex(const std::string& name) const;
     const std::string& bodyAt(int index) const { return entries[std::size_t(index)].second; }
+    const std::string& nameAt(int index) const { return entries[std::size_t(index)].first; }
+    const Places& placesAt(int index) const { return places[std::size_t(index)]; }
     bool contains(const std::string& name) const { return findIndex(name) >= 0; }
     void clear() {
         entries.clear();
+        places.clear();
         latest.clear();
     }
     bool empty() const { return entries.empty(); }
@@ -25,5 +34,6 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<Places> places;
     std::unordered_map<std::string, int> latest; // upper-cased name -> most recent position
 };

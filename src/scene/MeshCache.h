@@ -12,11 +12,12 @@
 
 class MeshCache {
 public:
-    // The file's geometry, loaded with its messages the first time; later requests for the
-    // same file (by any path) print the same messages again and share it. Files that cannot
-    // be read are tried anew every time.
-    std::shared_ptr<const MeshData> load(const std::string& name, MeshFileType type,
-                                         bool triangulate);
+    // The geometry of the file at path, loaded with its messages (naming it shownName) the
+    // first time; later requests for the same file (by any path) print the same messages
+    // again and share it. Files that cannot be read are tried anew every time; problem
+    // receives the message of one that could not be read (and is left alone otherwise).
+    std::shared_ptr<const MeshData> load(const std::string& path, const std::string& shownName,
+                                         MeshFileType type, bool triangulate, std::string& problem);
     std::size_t size() const { return entries.size(); }
 
 private:

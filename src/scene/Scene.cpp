@@ -68,8 +68,9 @@ void Scene::clearLightsAndObjects() {
     movingPrimitives.clear();
 }
 
-void Scene::readFromFile(const std::string& fileName) {
+void Scene::readFromFile(const std::string& fileName, ReadListener* listener) {
     SceneReader reader(*this);
+    reader.setListener(listener);
     reader.readFromFile(fileName);
     if (loaded) prepareSearch();
 }

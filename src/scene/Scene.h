@@ -20,6 +20,7 @@
 #include "scene/TraceContext.h"
 
 class Primitive;
+class ReadListener;
 
 struct LightAttenuation {
     double constant = 1, linear = 0, quadratic = 0;
@@ -78,6 +79,9 @@ public:
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
+    // A scene read anew takes the place of the one on show; nothing may be tracing either.
+    Scene(Scene&&) = default;
+    Scene& operator=(Scene&&) = default;
 
     void setDefaults();
     bool isLoaded() const { return loaded; }
@@ -86,8 +90,9 @@ public:
     void addObject(std::unique_ptr<GeometricObject> object);
     void clearLightsAndObjects();
 
-    // Reads an SDL file from the defaults (SceneReader), and prepares the searches.
-    void readFromFile(const std::string& fileName);
+    // Reads an SDL file from the defaults (SceneReader), and prepares the searches. A listener
+    // hears of every problem with its place (scene/ReadListener.h).
+    void readFromFile(const std::string& fileName, ReadListener* listener = nullptr);
 
     bool isMotionBlurOn() const { return motionBlur; }
     double getShutterTime() const { return shutterTime; }

@@ -1,5 +1,6 @@
 // Reading scene files: every statement, definitions and their expansion, inclusion of files.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -38,6 +39,7 @@
 #include "util/InputFile.h"
 #include "util/NumberText.h"
 #include "util/ProgramExit.h"
+#include "util/ShownText.h"
 
 namespace {
 
@@ -123,18 +125,32 @@ public:
     int integer() { return truncToInt(s.getDouble()); }
     bool flag() { return s.getDouble() != 0; }
     std::string token() { return s.readToken(); }
-    // A mesh of the file, its geometry shared with every other statement of this read that
-    // shows the same file.
-    std::unique_ptr<Primitive> mesh(const std::string& name, MeshFileType type, bool triangulate,
-                                    bool smooth) {
+    // The parser's messages about the last token read: reading stops after it, the statement
+    // is skipped or changed, a value was lowered.
+    void stop(const std::string& brief, const std::string& text) {
+        s.report(ProblemKind::Stop, brief, text);
+    }
+    void error(const std::string& brief, const std::string& text) {
+        s.report(ProblemKind::Error, brief, text);
+    }
+    void warn(const std::string& brief, const std::string& text) {
+        s.report(ProblemKind::Warning, brief, text);
+    }
+    SceneReader& reader() { return s; }
+    // A mesh of the file at path, shown as name, its geometry shared with every other
+    // statement of this read that shows the same file. A file that cannot be read makes an
+    // empty mesh, and is a problem of the statement at the mark.
+    std::unique_ptr<Primitive> mesh(const std::string& name, const std::string& path,
+                                    MeshFileType type, bool triangulate, bool smooth,
+                                    const SceneReader::TokenMark& at) {
         if (!s.meshCache) s.meshCache = std::make_shared<MeshCache>();
-        auto m = std::make_unique<Mesh>(s.meshCache->load(name, type, triangulate), name);
+        std::string problem;
+        auto m = std::make_unique<Mesh>(
+            s.meshCache->load(path, shownFileName(name), type, triangulate, problem), name);
+        if (!problem.empty())
+            s.tell(ProblemKind::Error, "the mesh file can't be read", problem, at);
         m->smoothShading = smooth;
         return m;
-    }
-    void report(const std::string& text) const {
-        std::cout << "Scene::getGeometricObject() -> " << text << " at line #" << s.tokenLine << "."
-                  << std::endl;
     }
 
 private:
@@ -154,19 +170,26 @@ private:
         return {r, g, b};
     }
 
-    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o);
-    std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int csgDepth);
-    bool readStatement(TokenKind k);
+    using TokenMark = SceneReader::TokenMark;
+    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o, const TokenMark& keyword,
+                                            ObjectOrigin origin);
+    std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int csgDepth,
+                                                 const TokenMark& keyword);
+    bool readStatement(TokenKind k, const TokenMark& keyword);
     bool define();
-    bool use();
+    bool use(const TokenMark& keyword);
     void include();
     void imageTexture();
 };
 
-// Gives an object the reader's current state and hands it out.
-std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o) {
+// Gives an object the reader's current state and where its statement came from, and hands it
+// out.
+std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o,
+                                                         const TokenMark& keyword,
+                                                         ObjectOrigin origin) {
     if (++objectsMade > readerObjectLimit) {
-        report("more than " + std::to_string(readerObjectLimit) + " objects");
+        s.report(ProblemKind::Stop, "too many objects",
+                 "more than " + std::to_string(readerObjectLimit) + " objects", keyword);
         return nullptr;
     }
     o->material = s.currentMaterial;
@@ -177,13 +200,16 @@ std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primiti
     o->mbTranslate = s.mbTranslate;
     o->mbScale = s.mbScale;
     o->makeExtent();
+    o->origin = std::move(origin);
     s.clearMotionBlur();
     return o;
 }
 
-std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int csgDepth) {
+std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int csgDepth,
+                                                              const TokenMark& keyword) {
     if (csgDepth >= MAX_CSG_DEPTH) {
-        report("CSG objects nested deeper than " + intToString(MAX_CSG_DEPTH) + " levels");
+        stop("CSG objects nested too deeply",
+             "CSG objects nested deeper than " + intToString(MAX_CSG_DEPTH) + " levels");
         return nullptr;
     }
     std::unique_ptr<BooleanObject> node;
@@ -193,10 +219,23 @@ std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int c
         node = std::make_unique<IntersectionObject>();
     else
         node = std::make_unique<DifferenceObject>();
+    // An operand missing for want of input (not after a problem that stopped the reading)
+    // prints nothing; the listener still hears of it.
+    const int stopsBefore = s.stopCount();
+    auto missing = [&] {
+        if (s.stopCount() == stopsBefore) {
+            const char* name = k == TokenKind::Union
+                                   ? "UNION"
+                                   : (k == TokenKind::Intersection ? "INTERSECTION" : "DIFFERENCE");
+            s.tell(ProblemKind::Stop, std::string("the file ends before the operands of ") + name,
+                   "", keyword);
+        }
+        return nullptr;
+    };
     std::unique_ptr<GeometricObject> left = readObject(csgDepth + 1);
-    if (!left) return nullptr;
+    if (!left) return missing();
     std::unique_ptr<GeometricObject> right = readObject(csgDepth + 1);
-    if (!right) return nullptr;
+    if (!right) return missing();
     node->left = std::move(left);
     node->right = std::move(right);
     return node;
@@ -216,21 +255,25 @@ std::unique_ptr<Primitive> makeTaperedCylinder(StatementReader& r, TokenKind k) 
 }
 
 // The built-in shapes are read from fixed relative paths, found beside the program when the
-// working directory has no such file.
+// working directory has no such file; messages name the fixed path.
 std::unique_ptr<Primitive> makeBuiltInMesh(StatementReader& r, const char* file, MeshFileType type,
                                            bool triangulate, bool smooth) {
-    return r.mesh(findDataFile(file), type, triangulate, smooth);
+    return r.mesh(file, findDataFile(file), type, triangulate, smooth, r.reader().mark());
 }
 
 std::unique_ptr<Primitive> makeMesh(StatementReader& r, TokenKind) {
     const std::string name = r.token(); // any token: it is not tested as an identifier
+    const SceneReader::TokenMark nameMark = r.reader().mark();
+    const std::string path = r.reader().resolve(name);
     const bool smooth = r.flag();
     MeshFileType type;
     if (!meshFileType(name, type)) {
-        r.report("unknown mesh file type [" + name + "]");
+        r.reader().report(ProblemKind::Error, "unknown mesh file type",
+                          "unknown mesh file type [" + shownToken(name) + "]", nameMark);
         return nullptr;
     }
-    return r.mesh(name, type, true, smooth);
+    r.reader().fileNamed(name, path);
+    return r.mesh(name, path, type, true, smooth, nameMark);
 }
 
 std::unique_ptr<Primitive> makeTorus(StatementReader& r, TokenKind) {
@@ -324,15 +367,24 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int csgDepth) {
         const std::string t = s.readToken();
         const TokenKind k = SceneReader::classifyToken(t);
         if (k == TokenKind::EndOfInput) return nullptr;
+        const TokenMark keyword = s.mark();
         if (k == TokenKind::Union || k == TokenKind::Intersection || k == TokenKind::Difference)
-            return readBoolean(k, csgDepth);
+            return readBoolean(k, csgDepth, keyword);
 
         if (const ObjectFactory make = factoryOf(k)) {
-            if (std::unique_ptr<Primitive> o = make(*this, k)) return finish(std::move(o));
+            // Taken at the keyword: the arguments may run onto further lines.
+            ObjectOrigin origin{t, s.sourceFile, s.tokenLine, {}};
+            if (const int use = s.input.currentOrigin(); use >= 0)
+                origin.definition =
+                    scene.definitions.all()[std::size_t(s.input.originDefinition(use))].first;
+            if (std::unique_ptr<Primitive> o = make(*this, k))
+                return finish(std::move(o), keyword, std::move(origin));
             continue; // a statement that made no object
         }
-        if (!readStatement(k)) {
-            if (k != TokenKind::Def && k != TokenKind::Use) report("unknown keyword [" + t + "]");
+        if (!readStatement(k, keyword)) {
+            if (k != TokenKind::Def && k != TokenKind::Use)
+                s.report(ProblemKind::Stop, "unknown keyword",
+                         "unknown keyword [" + shownToken(t) + "]", keyword);
             return nullptr;
         }
     }
@@ -340,7 +392,7 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int csgDepth) {
 
 // Carries out one statement that makes no object; false when reading must stop (the messages
 // of DEF and USE are printed there, that of an unknown keyword by the caller).
-bool StatementReader::readStatement(TokenKind k) {
+bool StatementReader::readStatement(TokenKind k, const TokenMark& keyword) {
     Material& m = s.currentMaterial;
     switch (k) {
     case TokenKind::Light: {
@@ -392,7 +444,7 @@ bool StatementReader::readStatement(TokenKind k) {
         if (s.transformStack.size() > 1) {
             s.transformStack.pop();
         } else {
-            report("POP without PUSH");
+            error("POP without PUSH", "POP without PUSH");
             s.transformStack.setIdentity();
         }
         return true;
@@ -418,14 +470,24 @@ bool StatementReader::readStatement(TokenKind k) {
     case TokenKind::MotionBlur: {
         // Moments of the shutter interval are divided by its length.
         const double shutter = number();
+        const TokenMark shutterMark = s.mark();
         const int samples = integer();
         if (!(shutter > 0)) {
-            report("shutter time must be positive [" + doubleToString(shutter) + "]");
+            s.report(ProblemKind::Error, "shutter time must be positive",
+                     "shutter time must be positive [" + doubleToString(shutter) + "]",
+                     shutterMark);
             return true;
         }
         scene.motionBlur = true;
         scene.shutterTime = shutter;
         scene.motionBlurSamples = samples < 2 ? 2 : samples;
+        // Every block is traced once per sample: a count beyond the bound would never end.
+        if (samples > MAX_MOTION_BLUR_SAMPLES) {
+            warn("motion-blur samples lowered to " + intToString(MAX_MOTION_BLUR_SAMPLES),
+                 "motion-blur samples lowered to " + intToString(MAX_MOTION_BLUR_SAMPLES) + " [" +
+                     intToString(samples) + "]");
+            scene.motionBlurSamples = MAX_MOTION_BLUR_SAMPLES;
+        }
         return true;
     }
 
@@ -598,8 +660,9 @@ bool StatementReader::readStatement(TokenKind k) {
         const int depth = integer();
         scene.maxRecursionDepth = depth;
         if (depth > MAX_SAFE_RECURSION_DEPTH) {
-            report("recursion depth lowered to " + intToString(MAX_SAFE_RECURSION_DEPTH) + " [" +
-                   intToString(depth) + "]");
+            warn("recursion depth lowered to " + intToString(MAX_SAFE_RECURSION_DEPTH),
+                 "recursion depth lowered to " + intToString(MAX_SAFE_RECURSION_DEPTH) + " [" +
+                     intToString(depth) + "]");
             scene.maxRecursionDepth = MAX_SAFE_RECURSION_DEPTH;
         }
         return true;
@@ -611,7 +674,7 @@ bool StatementReader::readStatement(TokenKind k) {
     case TokenKind::Def:
         return define();
     case TokenKind::Use:
-        return use();
+        return use(keyword);
     case TokenKind::Include:
         include();
         return true;
@@ -624,30 +687,36 @@ bool StatementReader::readStatement(TokenKind k) {
 bool StatementReader::define() {
     const std::string name = s.readToken();
     if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
-        report("identifier expected");
+        stop("identifier expected", "identifier expected");
         return false;
     }
     if (scene.definitions.contains(name)) {
-        report(name + " redefined");
+        stop("name defined before", shownToken(name) + " redefined");
         return false;
     }
     if (s.readToken() != "{") {
-        report("{ expected");
+        stop("{ expected", "{ expected");
         return false;
     }
-    // Stored as tokens: comments and line breaks are gone, and the first "}" ends the body.
-    std::string body;
+    // Kept as written, comments and line breaks included, so that its tokens keep their
+    // places in the file; the tokens are those of the text up to the first "}", and reading
+    // them counts no lines (SceneReaderTokens.cpp).
+    SdlInput& in = s.input;
+    in.startCapture();
     for (;;) {
         const std::string t = s.readToken();
         if (t == "}") break;
         if (t == " " || t.empty()) {
-            report("end of file detected");
+            in.stopCapture();
+            stop("the file ends inside a definition's body", "end of file detected");
             return false;
         }
-        body += t;
-        body += ' ';
     }
-    scene.definitions.add(name, body);
+    CapturedText body = in.stopCapture();
+    body.text.pop_back(); // the "}"
+    if (!body.segments.empty() && body.segments.back().offset == body.text.size())
+        body.segments.pop_back();
+    scene.definitions.add(name, body.text, std::move(body.segments));
     return true;
 }
 
@@ -655,15 +724,15 @@ bool StatementReader::define() {
 // itself again only through a loop that never ends, so that is refused as soon as it happens;
 // the limits catch what grows without such a loop (an ever deeper chain of definitions, or
 // far too much text).
-bool StatementReader::use() {
+bool StatementReader::use(const TokenMark& keyword) {
     const std::string name = s.readToken();
     if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
-        report("identifier expected");
+        stop("identifier expected", "identifier expected");
         return false;
     }
     const int definition = scene.definitions.findIndex(name);
     if (definition < 0) {
-        report(name + " not defined");
+        stop("not defined", shownToken(name) + " not defined");
         return false;
     }
     SdlInput& in = s.input;
@@ -671,21 +740,36 @@ bool StatementReader::use() {
     int depth = 0;
     for (int o = from; o >= 0; o = in.originParent(o), ++depth) {
         if (in.originDefinition(o) == definition) {
-            report("definition [" + name + "] uses itself");
+            stop("definition uses itself", "definition [" + shownToken(name) + "] uses itself");
             return false;
         }
     }
     if (depth >= MAX_EXPANSION_DEPTH) {
-        report("definition [" + name + "] expands too deeply");
+        stop("definition expands too deeply",
+             "definition [" + shownToken(name) + "] expands too deeply");
         return false;
     }
     const std::string& body = scene.definitions.bodyAt(definition);
     if (in.expansionCount() >= MAX_EXPANSIONS ||
         in.expandedSize() + body.size() + 1 > MAX_EXPANDED_SIZE) {
-        report("definition [" + name + "] expands too often");
+        stop("definition expands too often",
+             "definition [" + shownToken(name) + "] expands too often");
         return false;
     }
-    in.prepend(body + " ", in.addOrigin(definition, from));
+    const int origin = in.addOrigin(definition, from, {keyword.file, keyword.line, keyword.column});
+    // Each stretch of the body from its own place, the first read first; a blank after the
+    // last keeps its final token apart from the rest.
+    const DefinitionTable::Places& places = scene.definitions.placesAt(definition);
+    if (places.empty()) {
+        in.prepend(body + " ", origin);
+        return true;
+    }
+    for (std::size_t k = places.size(); k-- > 0;) {
+        const std::size_t end = k + 1 < places.size() ? places[k + 1].offset : body.size();
+        std::string stretch = body.substr(places[k].offset, end - places[k].offset);
+        if (k + 1 == places.size()) stretch += ' ';
+        in.prepend(std::move(stretch), origin, places[k].start);
+    }
     return true;
 }
 
@@ -694,25 +778,32 @@ bool StatementReader::use() {
 void StatementReader::include() {
     const std::string name = s.readToken();
     if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
-        report("filename expected");
+        const std::string message = "Scene::getGeometricObject() -> filename expected at line #" +
+                                    std::to_string(s.tokenLine) + ".";
+        std::cout << message << std::endl;
+        s.tell(ProblemKind::Fatal, "filename expected", message, s.mark(), 0);
         exitProgram(0);
     }
-    if (isBeingRead(name)) {
-        report("circular inclusion of file [" + name + "]");
+    const std::string path = s.resolve(name);
+    if (isBeingRead(path)) {
+        error("circular inclusion", "circular inclusion of file [" + shownFileName(name) + "]");
         return;
     }
     if (int(filesBeingRead.size()) >= MAX_INCLUDE_DEPTH) {
-        report("files included deeper than " + intToString(MAX_INCLUDE_DEPTH) + " levels [" + name +
-               "]");
+        error("files included too deeply", "files included deeper than " +
+                                               intToString(MAX_INCLUDE_DEPTH) + " levels [" +
+                                               shownFileName(name) + "]");
         return;
     }
+    s.fileNamed(name, path);
     auto included = std::make_unique<Scene>();
     SceneReader sub(*included);
     sub.meshCache = s.meshCache ? s.meshCache : (s.meshCache = std::make_shared<MeshCache>());
-    sub.readFromFile(name);
+    sub.readIncludedFile(path, name, s);
     if (!included->isLoaded()) return;
-    for (const auto& [defName, body] : included->definitions.all())
-        scene.definitions.add(defName, body);
+    const DefinitionTable& theirs = included->definitions;
+    for (int i = 0; i < theirs.size(); ++i)
+        scene.definitions.add(theirs.nameAt(i), theirs.bodyAt(i), theirs.placesAt(i));
     for (const Light& l : included->lights) scene.addLight(l);
     for (auto& o : included->objects) scene.addObject(std::move(o));
     included->objects.clear();
@@ -721,11 +812,21 @@ void StatementReader::include() {
 void StatementReader::imageTexture() {
     const std::string name = s.readToken();
     if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
-        report("filename expected");
+        const std::string message = "Scene::getGeometricObject() -> filename expected at line #" +
+                                    std::to_string(s.tokenLine) + ".";
+        std::cout << message << std::endl;
+        s.tell(ProblemKind::Fatal, "filename expected", message, s.mark(), 0);
         exitProgram(0);
     }
+    const TokenMark nameMark = s.mark();
+    const std::string path = s.resolve(name);
+    s.fileNamed(name, path);
     auto image = std::make_shared<RGBApixmap>();
-    if (!image->loadFromBMPFile(name)) exitProgram(0); // the pixmap has said why
+    std::string problem;
+    if (!image->loadFromBMPFile(path, name, &problem)) { // the pixmap has said why
+        s.tell(ProblemKind::Fatal, "image can't be loaded", problem, nameMark, 0);
+        exitProgram(0);
+    }
     Material& m = s.currentMaterial;
     m.hasImageTexture = true;
     m.image = std::move(image);
@@ -746,27 +847,52 @@ void SceneReader::clearMotionBlur() {
     currentMaterial.motionBlurEnabled = false;
 }
 
-void SceneReader::readFromFile(const std::string& fileName) {
+void SceneReader::readFromFile(const std::string& name) {
+    readFile(name, name);
+}
+
+void SceneReader::readIncludedFile(const std::string& path, const std::string& shownName,
+                                   const SceneReader& includer) {
+    listener = includer.listener;
+    includedBy = &includer;
+    readFile(path, shownName);
+}
+
+void SceneReader::readFile(const std::string& path, const std::string& shownName) {
     scene.setDefaults();
     currentMaterial.setToDefaults();
     clearMotionBlur();
+    fileName = std::make_shared<const std::string>(path);
+    const std::string shown = shownFileName(shownName);
 
     std::string text;
     FileIdentity id;
-    switch (readWholeFile(fileName, MAX_FILE_SIZE, text, id)) {
+    std::string failure;
+    switch (readWholeFile(path, MAX_FILE_SIZE, text, id)) {
     case WholeFile::Done:
         break;
     case WholeFile::CannotOpen:
-        std::cout << "Scene::readFromFile() -> can't find or open file [" << fileName << "]."
-                  << std::endl;
-        return;
+        failure = "Scene::readFromFile() -> can't find or open file [" + shown + "].";
+        break;
     case WholeFile::NotRegular:
-        std::cout << "Scene::readFromFile() -> not a regular file [" << fileName << "]."
-                  << std::endl;
-        return;
+        failure = "Scene::readFromFile() -> not a regular file [" + shown + "].";
+        break;
     case WholeFile::TooLarge:
-        std::cout << "Scene::readFromFile() -> file larger than " << (MAX_FILE_SIZE >> 20)
-                  << " MB [" << fileName << "]." << std::endl;
+        failure = "Scene::readFromFile() -> file larger than " +
+                  std::to_string(MAX_FILE_SIZE >> 20) + " MB [" + shown + "].";
+        break;
+    }
+    if (!failure.empty()) {
+        std::cout << failure << std::endl;
+        // An INCLUDE that reads nothing is the includer's problem, at its file name.
+        if (includedBy) {
+            includedBy->tell(ProblemKind::Error, "the included file can't be read", failure,
+                             includedBy->mark());
+        } else {
+            TokenMark whole;
+            whole.file = fileName.get();
+            tell(ProblemKind::Stop, "the scene file can't be read", failure, whole);
+        }
         return;
     }
     const bool outermost = filesBeingRead.empty();
@@ -776,7 +902,8 @@ void SceneReader::readFromFile(const std::string& fileName) {
     }
     const ReadingFile reading(id);
 
-    std::cout << "Loading SDL-file [" << fileName << "]..." << std::endl;
+    std::cout << "Loading SDL-file [" << shown << "]..." << std::endl;
+    sourceFile = std::make_shared<const std::string>(shownName);
     scene.clearLightsAndObjects();
     scene.definitions.clear();
     transformStack = MatrixStack();
@@ -787,13 +914,63 @@ void SceneReader::readFromFile(const std::string& fileName) {
         scene.addObject(std::move(o));
         ++count;
     }
-    std::cout << "  -> " << count << " geometric objects loaded for [" << fileName << "]."
+    std::cout << "  -> " << count << " geometric objects loaded for [" << shown << "]."
               << std::endl;
 
     input.clear();
     transformStack.release();
     if (outermost) meshCache.reset(); // the meshes keep what they show
     scene.loaded = true;
+}
+
+std::string SceneReader::resolve(const std::string& name) const {
+    if (name.empty() || name[0] == '/' || ::access(name.c_str(), F_OK) == 0) return name;
+    const std::string* writer = lastMark.file;
+    if (!writer) return name;
+    const std::size_t slash = writer->rfind('/');
+    if (slash == std::string::npos) return name; // written in the working directory
+    const std::string beside = writer->substr(0, slash + 1) + name;
+    return ::access(beside.c_str(), F_OK) == 0 ? beside : name;
+}
+
+void SceneReader::fileNamed(const std::string& name, const std::string& path) const {
+    if (listener) listener->fileNamed(name, path);
+}
+
+SourcePosition SceneReader::positionOf(const TokenMark& m) const {
+    return {m.file ? *m.file : std::string(), m.line, m.column};
+}
+
+void SceneReader::report(ProblemKind kind, const std::string& brief, const std::string& text) {
+    report(kind, brief, text, lastMark);
+}
+
+void SceneReader::report(ProblemKind kind, const std::string& brief, const std::string& text,
+                         const TokenMark& at) {
+    const std::string message =
+        "Scene::getGeometricObject() -> " + text + " at line #" + std::to_string(tokenLine) + ".";
+    std::cout << message << std::endl;
+    tell(kind, brief, message, at);
+}
+
+void SceneReader::tell(ProblemKind kind, const std::string& brief, const std::string& message,
+                       const TokenMark& at, int exitStatus) const {
+    if (kind == ProblemKind::Stop) ++stopsTold;
+    if (!listener) return;
+    ReadProblem p;
+    p.kind = kind;
+    p.message = message;
+    p.brief = brief;
+    p.token = at.token;
+    p.where = positionOf(at);
+    p.exitStatus = exitStatus;
+    // The origins are those of this reader's input, alive while it reads.
+    for (int o = at.origin; o >= 0 && o < input.expansionCount(); o = input.originParent(o)) {
+        const SdlInput::UsePlace& use = input.originUse(o);
+        p.expansions.push_back({scene.definitions.nameAt(input.originDefinition(o)),
+                                {use.file ? *use.file : std::string(), use.line, use.column}});
+    }
+    listener->problem(p);
 }
 
 std::unique_ptr<GeometricObject> SceneReader::getGeometricObject() {

@@ -146,45 +146,81 @@ bool isDigit(char c) {
 } // namespace
 
 void SceneReader::setInput(std::string text) {
-    input.setText(std::move(text));
+    input.setText(std::move(text), {fileName, 1, 0});
     lineCounter = 1;
     tokenLine = 1;
+    lastMark = TokenMark();
 }
 
 // A token ends before a separator, a brace, a comment or the end of the input. Two choices go
 // beyond the plain character loop: a token that reaches the very end of the input is delivered
 // (the end marker follows on the next call), and a "!" right after a token ends it, so the
 // comment never glues the next line's characters onto the token.
+//
+// Definition bodies are kept as they were written (SceneReader.cpp), so that their tokens
+// keep their places; read from an expansion, their line feeds and comments count no lines and
+// every token sets the token line, exactly as a body of single tokens between blanks would.
 std::string SceneReader::readToken() {
-    if (!input.isPresent() || input.endWasReached()) return std::string();
+    // The token is kept for reports about it.
+    auto delivered = [this](std::string& token) {
+        lastMark.token = token;
+        return std::move(token);
+    };
+    if (!input.isPresent() || input.endWasReached()) {
+        markEnd(std::string());
+        return std::string();
+    }
     std::string token;
     char c;
     for (;;) {
-        if (!input.get(c)) return " ";
-        if (c == '\n') nextLine(lineCounter);
+        if (!input.get(c)) {
+            markEnd(" ");
+            return " ";
+        }
+        if (c == '\n' && input.currentOrigin() < 0) nextLine(lineCounter);
         if (isSeparator(c)) {
             if (token.empty()) continue;
-            return token;
+            return delivered(token);
         }
         if (c == '!') {
+            const bool fromFile = input.currentOrigin() < 0;
             // Stop at the line feed or the last character; never read past the end here, so
             // the end marker is still delivered afterwards.
             while (input.peek() >= 0) {
                 input.get(c);
                 if (c == '\n') break;
             }
-            nextLine(lineCounter);
+            if (fromFile) nextLine(lineCounter);
             continue;
         }
+        if (token.empty()) {
+            lastMark.origin = input.currentOrigin();
+            lastMark.line = input.lastCharLine();
+            lastMark.column = input.lastCharColumn();
+            lastMark.file = input.lastCharFile();
+        }
         token.push_back(c);
-        if (c == '{' || c == '}') return token;
+        if (c == '{' || c == '}') return delivered(token);
         int next = input.peek();
         // A single character before a brace keeps the previous token's line (historic
         // behaviour that messages rely on).
-        if (next == '{' || next == '}') return token;
+        if (next == '{' || next == '}') {
+            if (input.currentOrigin() >= 0) tokenLine = lineCounter;
+            return delivered(token);
+        }
         tokenLine = lineCounter;
-        if (next == '!' || next < 0) return token;
+        if (next == '!' || next < 0) return delivered(token);
     }
+}
+
+// The end marker stands just past the last character of the file's text.
+void SceneReader::markEnd(const std::string& token) {
+    const TextPlace& end = input.endOfText();
+    lastMark.token = token;
+    lastMark.origin = -1;
+    lastMark.line = end.line;
+    lastMark.column = end.column + 1;
+    lastMark.file = end.file ? end.file.get() : fileName.get();
 }
 
 TokenKind SceneReader::classifyToken(const std::string& token) {
@@ -221,16 +257,20 @@ double SceneReader::getDouble() {
     stream.clear();
     stream.str(readToken());
     double value = 0;
-    if (!(stream >> value)) {
-        std::cout << "Scene::getDouble() -> error getting double at line #" << tokenLine << "."
-                  << std::endl;
-        exitProgram(1);
-    }
+    const char* problem = nullptr;
     char extra;
-    if (stream.get(extra)) {
-        std::cout << "Scene::getDouble() -> bum chars in double at line #" << tokenLine << "."
-                  << std::endl;
-        exitProgram(1);
-    }
-    return value;
+    if (!(stream >> value))
+        problem = "error getting double";
+    else if (stream.get(extra))
+        problem = "bum chars in double";
+    if (!problem) return value;
+
+    const std::string message = "Scene::getDouble() -> " + std::string(problem) + " at line #" +
+                                std::to_string(tokenLine) + ".";
+    std::cout << message << std::endl;
+    const std::string& t = lastMark.token;
+    tell(ProblemKind::Fatal,
+         t.empty() || t == " " ? "number expected, end of file found" : "bad number", message,
+         lastMark, 1);
+    exitProgram(1);
 }

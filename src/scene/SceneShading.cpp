@@ -1,11 +1,13 @@
 // Recursive shading of rays: nearest hit, lights with shadow feelers, textures, reflection,
 // transmission, atmosphere and fog.
 #include <cmath>
+#include <utility>
 
 #include "image/RGBApixmap.h"
 #include "math/Random.h"
 #include "math/ScalarFunctions.h"
 #include "objects/Primitive.h"
+#include "scene/RayTreeRecorder.h"
 #include "scene/Scene.h"
 #include "scene/ShadingLimits.h"
 
@@ -75,12 +77,15 @@ ColorRGB secondaryColour(const Scene& scene, TraceContext& ctx, const Ray& secon
 
 ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
     ctx.rayCount += 1;
+    if (ctx.rayTree) ctx.rayTree->rayStarted(ray);
 
     HitShading hs;
     if (!intersector.nearestHit(objects, ray, hs.r, ctx.search)) {
         if (ctx.recordRays && ray.recorded)
             ctx.pathSegments.push_back({ray.start, ray.start + ray.dir, ColorRGB(0.5, 0.5, 0.5)});
-        return ray.isReflected ? BLACK : background;
+        const ColorRGB missed = ray.isReflected ? BLACK : background;
+        if (ctx.rayTree) ctx.rayTree->rayEnded(missed);
+        return missed;
     }
     hs.obj = hs.r.hitObject;
     hs.m = &hs.obj->material;
@@ -96,6 +101,7 @@ ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
         hs.N.z += rho * randomUnit() - rho / 2;
         hs.N.normalize();
     }
+    if (ctx.rayTree) ctx.rayTree->rayHit(hs.r, hs.P, hs.N);
     if (ctx.recordNormals && randomUnit() < ctx.normalProbability)
         ctx.pathSegments.push_back({hs.P, hs.P + hs.N, ColorRGB(0, 0, 1)});
     if (ctx.recordRays && ray.recorded)
@@ -173,6 +179,7 @@ ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
             g = (fog.end - dist) / (fog.end - fog.start);
     }
     C = C * g + fog.colour * (1 - g);
+    if (ctx.rayTree) ctx.rayTree->rayEnded(C);
     return C;
 }
 
@@ -324,6 +331,14 @@ ColorRGB transmittedColour(const Scene& scene, TraceContext& ctx, const Ray& ray
 
 double Scene::shadowVisibility(const Ray& feeler, TraceContext& ctx) const {
     if (!ctx.shadowsOn) return 1;
+    if (ctx.rayTree) [[unlikely]] {
+        // Told once the share is known, the recorder set aside meanwhile.
+        RayTreeRecorder* recorder = std::exchange(ctx.rayTree, nullptr);
+        const double visibility = shadowVisibility(feeler, ctx);
+        ctx.rayTree = recorder;
+        recorder->feelerCast(feeler, visibility);
+        return visibility;
+    }
     // The light is where the given vector ends, whatever length each cast ray has.
     const double lightDistance = feeler.dir.length();
     if (!ctx.areaLightShadows) {

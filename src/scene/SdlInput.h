@@ -1,30 +1,59 @@
 // The reader's character input: the whole file in memory, with definition bodies placed in
-// front of the unread rest without copying it (so many USE statements stay linear).
+// front of the unread rest without copying it (so many USE statements stay linear), and the
+// place in its source file of every character read.
 #pragma once
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+// Where a text stands in its source: the file, and the line and column of the character just
+// before it (column 0: the text starts a line). Lines and columns count from 1; a line feed
+// starts the next line, every other byte takes one column.
+struct TextPlace {
+    std::shared_ptr<const std::string> file;
+    int line = 1;
+    int column = 0;
+};
+
+// The text read between startCapture and stopCapture, with the place each stretch of it came
+// from: text read from different inputs (a definition's body, then the file) has several.
+struct CapturedText {
+    struct Segment {
+        std::size_t offset; // where the stretch begins in text
+        TextPlace start;
+    };
+    std::string text;
+    std::vector<Segment> segments;
+};
 
 class SdlInput {
 public:
     // A fresh input holding text; forgets every expansion.
-    void setText(std::string text) {
+    void setText(std::string text, TextPlace start = {}) {
         frames.clear();
         origins.clear();
         lastOrigin = -1;
         expandedChars = 0;
         endReached = false;
-        if (!text.empty()) frames.push_back({std::move(text), 0, -1});
+        capturing = false;
+        serials = 0;
+        baseEnd = start;
+        if (!text.empty()) push(std::move(text), -1, std::move(start), true);
         present = true;
     }
     // Continue with text, then with whatever was not read yet.
     void prepend(std::string text) { prepend(std::move(text), -1); }
-    // The same, marking the text as coming from an expansion made by addOrigin.
-    void prepend(std::string text, int origin) {
+    // The same, marking the text as coming from an expansion made by addOrigin, and giving the
+    // place the text was written at.
+    void prepend(std::string text, int origin, TextPlace start = {}) {
         dropExhausted();
         expandedChars += text.size();
-        if (!text.empty()) frames.push_back({std::move(text), 0, origin});
+        if (!text.empty()) push(std::move(text), origin, std::move(start), false);
         endReached = false;
         present = true;
     }
@@ -34,6 +63,7 @@ public:
         lastOrigin = -1;
         expandedChars = 0;
         endReached = false;
+        capturing = false;
         present = false;
     }
 
@@ -42,34 +72,71 @@ public:
     bool endWasReached() const { return endReached; }
 
     bool get(char& c) {
-        dropExhausted();
-        if (frames.empty()) {
-            endReached = true;
-            return false;
+        Frame* f = frames.empty() ? nullptr : &frames.back();
+        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+            f = nextFrame();
+            if (!f) {
+                endReached = true;
+                return false;
+            }
         }
-        Frame& f = frames.back();
-        lastOrigin = f.origin;
-        c = f.text[f.pos++];
+        lastOrigin = f->origin;
+        c = f->text[f->pos++];
+        if (capturing) [[unlikely]]
+            capture(*f, c);
+        // Columns follow from the start of the line, so only line feeds cost anything.
+        if (c == '\n') [[unlikely]] {
+            if (f->line < INT_MAX) ++f->line;
+            f->lineStart = std::ptrdiff_t(f->pos);
+        }
         return true;
     }
     // The next character without consuming it, or -1 at the end.
     int peek() {
-        dropExhausted();
-        if (frames.empty()) return -1;
-        const Frame& f = frames.back();
-        return static_cast<unsigned char>(f.text[f.pos]);
+        const Frame* f = frames.empty() ? nullptr : &frames.back();
+        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+            f = nextFrame();
+            if (!f) return -1;
+        }
+        return static_cast<unsigned char>(f->text[f->pos]);
+    }
+
+    // The place of the last character read, asked before the next get or peek (a line feed
+    // stands at column 0 of the next line). The file stays valid while the text's place is
+    // owned (by this input, the definitions or the caller).
+    int lastCharLine() const { return frames.back().line; }
+    int lastCharColumn() const { return frames.back().columnOf(frames.back().pos); }
+    const std::string* lastCharFile() const { return frames.back().file.get(); }
+    // The place just past the end of the text given to setText, once all of it was read.
+    const TextPlace& endOfText() const { return baseEnd; }
+
+    // Keeps every character read from now on, as it was in its input (comments and line
+    // breaks included), until stopCapture hands it over.
+    void startCapture() {
+        captured = CapturedText();
+        capturing = true;
+        captureSerial = UINT64_MAX;
+    }
+    CapturedText stopCapture() {
+        capturing = false;
+        return std::move(captured);
     }
 
     // Expansion bookkeeping, so the reader can tell which definitions led to the characters
     // it reads even after their text has been used up (a definition ending in a USE).
-    // An origin records one expansion of a definition and the origin it was read from
-    // (-1 for the file itself).
-    int addOrigin(int definition, int parent) {
-        origins.push_back({definition, parent});
+    // An origin records one expansion of a definition, the origin it was read from (-1 for
+    // the file itself) and where the USE stood.
+    struct UsePlace {
+        const std::string* file; // owned as lastCharFile is
+        int line, column;
+    };
+    int addOrigin(int definition, int parent, UsePlace used = {nullptr, 0, 0}) {
+        origins.push_back({definition, parent, used});
         return int(origins.size()) - 1;
     }
     int originDefinition(int origin) const { return origins[std::size_t(origin)].definition; }
     int originParent(int origin) const { return origins[std::size_t(origin)].parent; }
+    const UsePlace& originUse(int origin) const { return origins[std::size_t(origin)].used; }
     // The origin of the last character read.
     int currentOrigin() const { return lastOrigin; }
     int expansionCount() const { return int(origins.size()); }
@@ -80,18 +147,56 @@ private:
         std::string text;
         std::size_t pos;
         int origin;
+        std::shared_ptr<const std::string> file;
+        int line;
+        std::ptrdiff_t lineStart; // where the line begins in text (before it on the first)
+        std::uint64_t serial;     // tells frames apart for the capture
+        bool base;                // the text of setText
+        // The column of the character before text[end].
+        int columnOf(std::size_t end) const {
+            const std::ptrdiff_t column = std::ptrdiff_t(end) - lineStart;
+            return column < INT_MAX ? int(column) : INT_MAX;
+        }
     };
     struct Origin {
         int definition;
         int parent;
+        UsePlace used;
     };
-    void dropExhausted() {
-        while (!frames.empty() && frames.back().pos >= frames.back().text.size()) frames.pop_back();
+    void push(std::string text, int origin, TextPlace start, bool base) {
+        frames.push_back({std::move(text), 0, origin, std::move(start.file), start.line,
+                          -std::ptrdiff_t(start.column), serials++, base});
     }
+    void dropExhausted() {
+        while (!frames.empty() && frames.back().pos >= frames.back().text.size()) {
+            const Frame& f = frames.back();
+            if (f.base) baseEnd = {f.file, f.line, f.columnOf(f.pos)};
+            frames.pop_back();
+        }
+    }
+    [[gnu::noinline]] Frame* nextFrame() {
+        dropExhausted();
+        return frames.empty() ? nullptr : &frames.back();
+    }
+    // A new stretch begins wherever the character comes from another frame than the last.
+    [[gnu::noinline]] void capture(const Frame& f, char c) {
+        if (f.serial != captureSerial) {
+            captureSerial = f.serial;
+            captured.segments.push_back(
+                {captured.text.size(), {f.file, f.line, f.columnOf(f.pos - 1)}});
+        }
+        captured.text.push_back(c);
+    }
+
     std::vector<Frame> frames; // back() is read first
     std::vector<Origin> origins;
     int lastOrigin = -1;
     std::size_t expandedChars = 0;
     bool endReached = false;
     bool present = false;
+    bool capturing = false;
+    CapturedText captured;
+    std::uint64_t captureSerial = UINT64_MAX;
+    std::uint64_t serials = 0;
+    TextPlace baseEnd;
 };

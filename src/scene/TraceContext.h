@@ -13,6 +13,7 @@
 #include "scene/PathSegment.h"
 #include "scene/SceneIntersector.h"
 
+class RayTreeRecorder;
 class Scene;
 
 class TraceContext {
@@ -55,6 +56,9 @@ public:
     std::uint64_t getRayCount() const { return rayCount; }
     void resetRayCount() { rayCount = 0; }
     std::vector<PathSegment>& getPathSegments() { return pathSegments; }
+
+    // Told about every ray of the trace when set (picking one pixel); none in ordinary runs.
+    RayTreeRecorder* rayTree = nullptr;
 
     // --- the moment traced ---
     // Places every moving primitive of the scene at moment t of its shutter interval; the rays

@@ -24,33 +24,75 @@ std::string renderReport(long seconds, std::uint64_t rays) {
     return "Render-time (" + formatHMS(seconds) + "), #rays shot : " + std::to_string(rays);
 }
 
-namespace {
-// The lower edge of the first row of blocks. In 64 bits: twice a block size need not fit into
-// an int.
-long long firstRowY(int windowHeight, int blockSize) {
-    return (long long)windowHeight - 2LL * blockSize - 1;
+BlockGrid::BlockGrid(int width, int height, int blockSize, FrameLayout l)
+    : pictureWidth(std::max(width, 0)), pictureHeight(std::max(height, 0)),
+      size(std::max(blockSize, 1)), layout(l) {
+    // In 64 bits: twice a block size need not fit into an int.
+    const long long w = pictureWidth, h = pictureHeight, b = size;
+    if (layout == FrameLayout::Viewer) {
+        const long long firstY = h - 2 * b - 1, span = w - 2 * b;
+        rowCount = firstY > 0 ? int((firstY + b - 1) / b) : 0;
+        columnCount = span > 0 ? int((span + b - 1) / b) : 0;
+    } else {
+        rowCount = int((h + b - 1) / b);
+        columnCount = int((w + b - 1) / b);
+    }
 }
-} // namespace
+
+int BlockGrid::x(int column) const {
+    const long long b = size;
+    return int(layout == FrameLayout::Viewer ? b + column * b : column * b);
+}
+
+int BlockGrid::width(int column) const {
+    return layout == FrameLayout::Viewer ? size : std::min(size, pictureWidth - x(column));
+}
+
+int BlockGrid::y(int row) const {
+    const long long b = size;
+    if (layout == FrameLayout::Viewer) return int(pictureHeight - 2 * b - 1 - row * b);
+    return int((rowCount - 1 - row) * b);
+}
+
+int BlockGrid::height(int row) const {
+    return layout == FrameLayout::Viewer ? size : std::min(size, pictureHeight - y(row));
+}
 
 int BlockTracer::blockRowCount(int windowHeight, int blockSize) {
-    if (blockSize < 1) blockSize = 1;
-    const long long first = firstRowY(windowHeight, blockSize);
-    return first > 0 ? int((first + blockSize - 1) / blockSize) : 0;
+    return BlockGrid(1, windowHeight, blockSize, FrameLayout::Viewer).rows();
 }
 
 int BlockTracer::blockColumnCount(int windowWidth, int blockSize) {
-    if (blockSize < 1) blockSize = 1;
-    const long long span = (long long)windowWidth - 2LL * blockSize;
-    return span > 0 ? int((span + blockSize - 1) / blockSize) : 0;
+    return BlockGrid(windowWidth, 1, blockSize, FrameLayout::Viewer).columns();
 }
 
+TraceProgress BlockTracer::progress() const {
+    return {blocksDone.load(std::memory_order_relaxed), blockCount.load(std::memory_order_relaxed),
+            raysShot.load(std::memory_order_relaxed)};
+}
+
+bool BlockTracer::blockOfPixel(int windowWidth, int windowHeight, int blockSize, FrameLayout layout,
+                               int x, int y, BlockPlace& place) {
+    const BlockGrid grid(windowWidth, windowHeight, blockSize, layout);
+    // A pick, not a hot path: the rows and columns are few enough to walk.
+    int row = -1, column = -1;
+    for (int r = 0; r < grid.rows() && row < 0; ++r)
+        if (y >= grid.y(r) && y < grid.y(r) + grid.height(r)) row = r;
+    for (int c = 0; c < grid.columns() && column < 0; ++c)
+        if (x >= grid.x(c) && x < grid.x(c) + grid.width(c)) column = c;
+    if (row < 0 || column < 0) return false;
+    place = {row, column, grid.x(column), grid.y(row), grid.width(column), grid.height(row)};
+    return true;
+}
+
+// A partial block at the picture's edge (Full layout) has its own centre, corners and jitter.
 ColorRGB BlockTracer::traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter,
-                                 int y, int x, int bundleSize, int blockSize, double dx, double dy,
-                                 double fraction) const {
+                                 int y, int x, int bundleSize, int width, int height, double dx,
+                                 double dy, double fraction) const {
     const Camera& cam = camera;
-    const double b = blockSize / 2.0;
-    const double cx = -halfWidth + x * dx + b * dx;
-    const double cy = -halfHeight + y * dy + b * dy;
+    const double bx = width / 2.0, by = height / 2.0;
+    const double cx = -halfWidth + x * dx + bx * dx;
+    const double cy = -halfHeight + y * dy + by * dy;
     ColorRGB colour = BLACK;
     if (mode == 1 || mode == 2) {
         const int stride = mode == 1 ? 2 : 1;
@@ -66,15 +108,15 @@ ColorRGB BlockTracer::traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, in
             ray.hitContext = ctx.hitContext();
             double px = cx, py = cy;
             if (i % 3 == 0)
-                px -= b * dx;
+                px -= bx * dx;
             else if (i % 3 == 2)
-                px += b * dx;
+                px += bx * dx;
             if (i <= 2)
-                py -= b * dy;
+                py -= by * dy;
             else if (i >= 6)
-                py += b * dy;
+                py += by * dy;
             if (jitter) {
-                const double jx = blockSize * dx * fraction, jy = blockSize * dy * fraction;
+                const double jx = width * dx * fraction, jy = height * dy * fraction;
                 const double r1 = randomUnit();
                 px = px - jx / 2 + r1 * jx;
                 const double r2 = randomUnit();
@@ -131,12 +173,12 @@ void BlockTracer::prepareContext(TraceContext& ctx, const TraceOptions& options)
 }
 
 ColorRGB BlockTracer::blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, int x, int y,
-                                  const TraceOptions& options, double dx, double dy) const {
+                                  int width, int height, const TraceOptions& options, double dx,
+                                  double dy) const {
     const int bundleSize = options.bundleSize < 1 ? 1 : options.bundleSize;
-    const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
     if (!scene.isMotionBlurOn())
         return traceBlock(ctx, rays, options.antiAliasingMode, options.jitterSamples, y, x,
-                          bundleSize, blockSize, dx, dy, options.jitterFraction);
+                          bundleSize, width, height, dx, dy, options.jitterFraction);
 
     const int samples = scene.getMotionBlurSamples() < 1 ? 1 : scene.getMotionBlurSamples();
     const double T = scene.getShutterTime();
@@ -148,14 +190,14 @@ ColorRGB BlockTracer::blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, i
         const double t = s + k * step + (2 * r - 1) * s * options.jitterFraction;
         ctx.setMotionBlurTime(t);
         const ColorRGB c = traceBlock(ctx, rays, options.antiAliasingMode, options.jitterSamples, y,
-                                      x, bundleSize, blockSize, dx, dy, options.jitterFraction);
+                                      x, bundleSize, width, height, dx, dy, options.jitterFraction);
         colour += c / double(samples);
         ctx.restoreMotionBlur();
     }
     return colour;
 }
 
-void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
+bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& options,
                       TraceSink& sink, const ParallelPlan* plan) {
     // A block of no pixels would never advance the loop.
     const int blockSize = options.blockSize < 1 ? 1 : options.blockSize;
@@ -167,52 +209,102 @@ void BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     const double dx = 2 * halfWidth / windowWidth;
     const double dy = 2 * halfHeight / windowHeight;
 
-    for (int x = 0; x < windowWidth; ++x) {
-        sink.fillRect(x, windowHeight - blockSize - 1, x + 1, windowHeight, BLACK);
-        sink.fillRect(x, 0, x + 1, blockSize, BLACK);
-    }
-    for (int y = 0; y < windowHeight; ++y) {
-        sink.fillRect(0, y, blockSize, y + 1, BLACK);
-        sink.fillRect(windowWidth - blockSize - 1, y, windowWidth, y + 1, BLACK);
+    if (options.layout == FrameLayout::Viewer) {
+        for (int x = 0; x < windowWidth; ++x) {
+            sink.fillRect(x, windowHeight - blockSize - 1, x + 1, windowHeight, BLACK);
+            sink.fillRect(x, 0, x + 1, blockSize, BLACK);
+        }
+        for (int y = 0; y < windowHeight; ++y) {
+            sink.fillRect(0, y, blockSize, y + 1, BLACK);
+            sink.fillRect(windowWidth - blockSize - 1, y, windowWidth, y + 1, BLACK);
+        }
     }
 
-    const int rows = blockRowCount(windowHeight, blockSize);
-    const int columns = blockColumnCount(windowWidth, blockSize);
+    // The painted rectangle: the picture, or the part of it the region covers.
+    PixelRect paint{0, 0, width, height};
+    if (options.useRegion) {
+        const PixelRect& r = options.region;
+        paint = {std::clamp(r.x0, 0, width), std::clamp(r.y0, 0, height),
+                 std::clamp(r.x1, 0, width), std::clamp(r.y1, 0, height)};
+        if (paint.x1 < paint.x0) paint.x1 = paint.x0;
+        if (paint.y1 < paint.y0) paint.y1 = paint.y0;
+        sink.fillRect(0, 0, width, paint.y0, BLACK);
+        sink.fillRect(0, paint.y1, width, height, BLACK);
+        sink.fillRect(0, paint.y0, paint.x0, paint.y1, BLACK);
+        sink.fillRect(paint.x1, paint.y0, width, paint.y1, BLACK);
+    }
+
+    // The rows and columns of blocks that meet the painted rectangle; rows run from the top.
+    const BlockGrid grid(windowWidth, windowHeight, blockSize, options.layout);
+    Span span{0, 0, 0, 0};
+    {
+        int first = -1, last = -1;
+        for (int r = 0; r < grid.rows(); ++r)
+            if (grid.y(r) < paint.y1 && grid.y(r) + grid.height(r) > paint.y0) {
+                if (first < 0) first = r;
+                last = r;
+            }
+        if (first >= 0) span.firstRow = first, span.rows = last - first + 1;
+        first = last = -1;
+        for (int c = 0; c < grid.columns(); ++c)
+            if (grid.x(c) < paint.x1 && grid.x(c) + grid.width(c) > paint.x0) {
+                if (first < 0) first = c;
+                last = c;
+            }
+        if (first >= 0) span.firstColumn = first, span.columns = last - first + 1;
+        // An empty region traces nothing at all.
+        if (paint.x0 == paint.x1 || paint.y0 == paint.y1) span.rows = span.columns = 0;
+    }
+    blocksDone.store(0, std::memory_order_relaxed);
+    raysShot.store(0, std::memory_order_relaxed);
+    blockCount.store(std::uint64_t(span.rows) * std::uint64_t(span.columns),
+                     std::memory_order_relaxed);
+
     const std::size_t pixelCount = pixels.size();
-    auto rowY = [&](int row) {
-        return int(firstRowY(windowHeight, blockSize) - (long long)row * blockSize);
-    };
-    auto finish = [&](int x, int y, const ColorRGB& colour) {
-        sink.fillRect(x, y, x + blockSize, y + blockSize, colour);
-        for (int j = 0; j < blockSize; ++j)
-            for (int i = 0; i < blockSize; ++i) {
-                const std::size_t index =
-                    std::size_t(y + j) * std::size_t(width) + std::size_t(x + i);
+    auto finish = [&](int column, int row, const ColorRGB& colour) {
+        const int x = grid.x(column), y = grid.y(row);
+        const int x1 = std::max(x, paint.x0), x2 = std::min(x + grid.width(column), paint.x1);
+        const int y1 = std::max(y, paint.y0), y2 = std::min(y + grid.height(row), paint.y1);
+        if (x1 >= x2 || y1 >= y2) return;
+        sink.fillRect(x1, y1, x2, y2, colour);
+        for (int j = y1; j < y2; ++j)
+            for (int i = x1; i < x2; ++i) {
+                const std::size_t index = std::size_t(j) * std::size_t(width) + std::size_t(i);
                 if (index < pixelCount) pixels[index] = colour;
             }
     };
 
     if (!plan) {
-        for (int row = 0; row < rows; ++row) {
-            const int y = rowY(row);
-            for (int c = 0; c < columns; ++c) {
-                const int x = blockSize + c * blockSize;
-                finish(x, y, blockColour(context, sampleRays, x, y, options, dx, dy));
+        std::uint64_t done = 0;
+        for (int k = 0; k < span.rows; ++k) {
+            const int row = span.firstRow + k;
+            const int y = grid.y(row), h = grid.height(row);
+            for (int c = 0; c < span.columns; ++c) {
+                const int column = span.firstColumn + c;
+                finish(column, row,
+                       blockColour(context, sampleRays, grid.x(column), y, grid.width(column), h,
+                                   options, dx, dy));
+                blocksDone.store(++done, std::memory_order_relaxed);
+                raysShot.store(context.rayCount, std::memory_order_relaxed);
             }
-            sink.rowFinished(row + 1, rows);
+            sink.rowFinished(k + 1, span.rows);
+            if (sink.stopRequested()) return false;
         }
     } else {
-        traceInParallel(rows, columns, firstRowY(windowHeight, blockSize), blockSize, dx, dy,
-                        options, *plan, [&](int row, const ColorRGB* colours) {
-                            const int y = rowY(row);
-                            for (int c = 0; c < columns; ++c)
-                                finish(blockSize + c * blockSize, y, colours[c]);
-                            sink.rowFinished(row + 1, rows);
-                        });
+        const bool finished = traceInParallel(
+            grid, span, dx, dy, options, *plan, [&](int k, const ColorRGB* colours) {
+                for (int c = 0; c < span.columns; ++c)
+                    finish(span.firstColumn + c, span.firstRow + k, colours[c]);
+                sink.rowFinished(k + 1, span.rows);
+                return !sink.stopRequested();
+            });
+        raysShot.store(context.rayCount, std::memory_order_relaxed);
+        if (!finished) return false;
     }
 
     if (options.normalizeIntensity && normalizeIntensity(pixels, options.intensityTarget))
         sink.imageNormalized(pixels);
+    return true;
 }
 
 namespace {
@@ -243,14 +335,16 @@ struct alignas(64) RowCounter {
 
 } // namespace
 
-void BlockTracer::traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
-                                  double dy, const TraceOptions& options, const ParallelPlan& plan,
-                                  const std::function<void(int, const ColorRGB*)>& deliverRow) {
+bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
+                                  const TraceOptions& options, const ParallelPlan& plan,
+                                  const std::function<bool(int, const ColorRGB*)>& deliverRow) {
+    const int rows = span.rows, columns = span.columns;
     const std::size_t count = std::size_t(rows) * std::size_t(columns);
     const int threads = std::max(1, plan.threads);
     if (count == 0) {
-        for (int row = 0; row < rows; ++row) deliverRow(row, nullptr);
-        return;
+        for (int row = 0; row < rows; ++row)
+            if (!deliverRow(row, nullptr)) return false;
+        return true;
     }
     std::vector<ColorRGB> colours(count);
     std::unique_ptr<RowCounter[]> remaining(new RowCounter[std::size_t(rows)]);
@@ -289,18 +383,26 @@ void BlockTracer::traceInParallel(int rows, int columns, long long firstY, int b
         jobs.emplace_back([&, w] {
             TraceContext& ctx = *contexts[std::size_t(w)];
             std::array<Ray, 9> rays;
+            std::uint64_t published = 0;
             try {
                 for (;;) {
                     const std::size_t first = next.fetch_add(runLength);
                     if (first >= count) break;
                     const std::size_t end = std::min(count, first + runLength);
                     for (std::size_t k = first; k < end; ++k) {
-                        const long long row = (long long)(k / std::size_t(columns));
-                        const int col = int(k % std::size_t(columns));
-                        seedRandomLazily(blockKey(plan.seed, k));
-                        colours[k] = blockColour(ctx, rays, blockSize + col * blockSize,
-                                                 int(firstY - row * blockSize), options, dx, dy);
+                        const int row = span.firstRow + int(k / std::size_t(columns));
+                        const int column = span.firstColumn + int(k % std::size_t(columns));
+                        // The block's number in the whole grid, whatever part is traced.
+                        const std::size_t number =
+                            std::size_t(row) * std::size_t(grid.columns()) + std::size_t(column);
+                        seedRandomLazily(blockKey(plan.seed, number));
+                        colours[k] =
+                            blockColour(ctx, rays, grid.x(column), grid.y(row), grid.width(column),
+                                        grid.height(row), options, dx, dy);
                     }
+                    blocksDone.fetch_add(end - first, std::memory_order_relaxed);
+                    raysShot.fetch_add(ctx.rayCount - published, std::memory_order_relaxed);
+                    published = ctx.rayCount;
                     // One count-down per row the run touched; the last one wakes.
                     for (std::size_t k = first; k < end;) {
                         const std::size_t row = k / std::size_t(columns);
@@ -333,21 +435,40 @@ void BlockTracer::traceInParallel(int rows, int columns, long long firstY, int b
     }
 
     // Rows are delivered in order as they complete, whatever order the workers finish in.
+    bool stopped = false;
     for (int row = 0; row < rows; ++row) {
         std::atomic<int>& r = remaining[std::size_t(row)].remaining;
         int left;
         while ((left = r.load()) > 0) r.wait(left);
         if (left < 0) break;
-        deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns));
+        if (!deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns))) {
+            next = count; // the workers finish the runs they hold and take no more
+            stopped = true;
+            break;
+        }
     }
     for (pthread_t t : started) pthread_join(t, nullptr);
     if (failure) std::rethrow_exception(failure);
+    if (stopped) return false;
 
     for (const auto& c : contexts) {
         context.rayCount += c->rayCount;
         context.pathSegments.insert(context.pathSegments.end(), c->pathSegments.begin(),
                                     c->pathSegments.end());
     }
+    return true;
+}
+
+ColorRGB BlockTracer::traceSeededBlock(TraceContext& ctx, int windowWidth, int windowHeight,
+                                       const TraceOptions& options, const BlockPlace& place,
+                                       std::uint32_t seed) {
+    const BlockGrid grid(windowWidth, windowHeight, options.blockSize, options.layout);
+    const std::size_t number =
+        std::size_t(place.row) * std::size_t(grid.columns()) + std::size_t(place.column);
+    seedRandomLazily(blockKey(seed, number));
+    std::array<Ray, 9> rays;
+    return blockColour(ctx, rays, place.x, place.y, place.width, place.height, options,
+                       2 * halfWidth / windowWidth, 2 * halfHeight / windowHeight);
 }
 
 bool normalizeIntensity(std::vector<ColorRGB>& pixels, double target) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,12 +22,40 @@ class Scene;
 class TraceSink {
 public:
     virtual ~TraceSink() = default;
-    // Pixels x1 <= x < x2, y1 <= y < y2 take the colour: first the black frame, then each block.
+    // Pixels x1 <= x < x2, y1 <= y < y2 take the colour: first what stays black (the frame of
+    // the viewer's layout, the picture outside a region), then each block.
     virtual void fillRect(int x1, int y1, int x2, int y2, const ColorRGB& colour) = 0;
-    // After each row of blocks; rowsDone counts from 1 up to rowCount.
+    // After each row of blocks traced; rowsDone counts from 1 up to rowCount.
     virtual void rowFinished(int rowsDone, int rowCount) = 0;
     // The rescaled picture, one colour per pixel, row-major from the bottom row.
     virtual void imageNormalized(const std::vector<ColorRGB>& pixels) = 0;
+    // Asked after each row of blocks: true abandons the run there.
+    virtual bool stopRequested() { return false; }
+};
+
+// The blocks of a picture in the driver's order, rows from the top and each row from the left;
+// block (row, column) has the number row * columns() + column, whatever part of the picture a
+// run traces.
+class BlockGrid {
+public:
+    BlockGrid(int width, int height, int blockSize, FrameLayout layout);
+    int rows() const { return rowCount; }
+    int columns() const { return columnCount; }
+    // The lower-left pixel and the size of a block's column and row.
+    int x(int column) const;
+    int width(int column) const;
+    int y(int row) const;
+    int height(int row) const;
+
+private:
+    int pictureWidth, pictureHeight, size;
+    FrameLayout layout;
+    int rowCount = 0, columnCount = 0;
+};
+
+// How far a run has come; readable from any thread while it runs.
+struct TraceProgress {
+    std::uint64_t blocksDone = 0, blockCount = 0, rays = 0;
 };
 
 // Tracing with worker threads, each with a context of its own on the one shared scene. Every
@@ -44,8 +73,9 @@ public:
     BlockTracer(const Scene& scene, const Camera& camera, std::array<Ray, 9>& sampleRays);
 
     // Sets the context's switches, traces every block in order and rescales when asked.
-    // Timing and the report are the caller's. With a plan, workers trace the blocks.
-    void run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
+    // Timing and the report are the caller's. With a plan, workers trace the blocks. False
+    // when the sink stopped the run: its picture, rays and paths are incomplete.
+    bool run(int windowWidth, int windowHeight, const TraceOptions& options, TraceSink& sink,
              const ParallelPlan* plan = nullptr);
 
     // The run's context: its switches, and the rays and paths of the last run (those of all
@@ -59,32 +89,57 @@ public:
 
     // The block at (x, y), averaged over the motion-blur samples when the scene has them.
     ColorRGB blockColour(int x, int y, const TraceOptions& options, double dx, double dy) {
-        return blockColour(context, sampleRays, x, y, options, dx, dy);
+        const int size = options.blockSize < 1 ? 1 : options.blockSize;
+        return blockColour(context, sampleRays, x, y, size, size, options, dx, dy);
     }
     // The colour of the block whose lower-left pixel is (x, y), at the context's moment.
     ColorRGB traceBlock(int mode, bool jitter, int y, int x, int bundleSize, int blockSize,
                         double dx, double dy, double fraction) {
-        return traceBlock(context, sampleRays, mode, jitter, y, x, bundleSize, blockSize, dx, dy,
-                          fraction);
+        return traceBlock(context, sampleRays, mode, jitter, y, x, bundleSize, blockSize, blockSize,
+                          dx, dy, fraction);
     }
 
     // The block colours of the last run (black frame included), after any rescaling.
     const std::vector<ColorRGB>& getPixels() const { return pixels; }
 
-    // Block rows of a window: the first starts 2*blockSize + 1 below the top.
+    // The blocks traced and the rays shot so far, of how many blocks; safe to ask from another
+    // thread while run() is busy.
+    TraceProgress progress() const;
+
+    // Block rows of a window in the viewer's layout: the first starts 2*blockSize + 1 below
+    // the top.
     static int blockRowCount(int windowHeight, int blockSize);
     // Block columns: from blockSize up to the last that starts before width - blockSize.
     static int blockColumnCount(int windowWidth, int blockSize);
 
+    // The block that paints window pixel (x, y), origin at the lower left: its row and column
+    // in the grid of the layout, its lower-left pixel and its size. False for a pixel of the
+    // viewer's black frame.
+    struct BlockPlace {
+        int row = 0, column = 0, x = 0, y = 0, width = 0, height = 0;
+    };
+    static bool blockOfPixel(int windowWidth, int windowHeight, int blockSize, FrameLayout layout,
+                             int x, int y, BlockPlace& place);
+    // The colour a run with a plan of this seed gives the block, traced in ctx (prepared by
+    // prepareContext) on the calling thread.
+    ColorRGB traceSeededBlock(TraceContext& ctx, int windowWidth, int windowHeight,
+                              const TraceOptions& options, const BlockPlace& place,
+                              std::uint32_t seed);
+
 private:
-    ColorRGB blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, int x, int y,
-                         const TraceOptions& options, double dx, double dy) const;
+    // The rows and columns of the grid that a run traces.
+    struct Span {
+        int firstRow, rows, firstColumn, columns;
+    };
+    ColorRGB blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, int x, int y, int width,
+                         int height, const TraceOptions& options, double dx, double dy) const;
     ColorRGB traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter, int y,
-                        int x, int bundleSize, int blockSize, double dx, double dy,
+                        int x, int bundleSize, int width, int height, double dx, double dy,
                         double fraction) const;
-    void traceInParallel(int rows, int columns, long long firstY, int blockSize, double dx,
-                         double dy, const TraceOptions& options, const ParallelPlan& plan,
-                         const std::function<void(int row, const ColorRGB* colours)>& deliverRow);
+    // False when deliverRow asked to stop.
+    bool traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
+                         const TraceOptions& options, const ParallelPlan& plan,
+                         const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
 
     const Scene& scene;
     const Camera& camera;
@@ -92,6 +147,7 @@ private:
     TraceContext context;
     double halfWidth, halfHeight; // of the near-plane window, twice the camera's shape
     std::vector<ColorRGB> pixels;
+    std::atomic<std::uint64_t> blocksDone{0}, raysShot{0}, blockCount{0};
 };
 
 // "Render-time (HH:MM:SS), #rays shot : N", the line that ends every run.

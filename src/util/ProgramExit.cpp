@@ -1,11 +1,42 @@
-// Ending the program through the exit handlers.
+// Ending the program through the exit handlers, or handing the exit to a caller that asked.
 #include "util/ProgramExit.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
+
+namespace {
+ExitHook& exitHook() {
+    static ExitHook hook;
+    return hook;
+}
+} // namespace
+
+void setExitHook(ExitHook hook) {
+    exitHook() = std::move(hook);
+}
+
+namespace {
+thread_local bool exitsThrow = false;
+} // namespace
 
 void exitProgram(int status) {
+    // A caller that takes the exit over decides what follows, without the program's hook.
+    if (exitsThrow) throw ProgramExitRequest{status};
+    if (ExitHook& hook = exitHook()) {
+        const ExitHook run = std::move(hook); // a hook that exits itself must not run again
+        hook = nullptr;
+        status = run(status);
+    }
     std::cout.flush();
     std::cerr.flush();
     std::exit(status);
+}
+
+FatalExitsThrow::FatalExitsThrow() : previous(exitsThrow) {
+    exitsThrow = true;
+}
+
+FatalExitsThrow::~FatalExitsThrow() {
+    exitsThrow = previous;
 }

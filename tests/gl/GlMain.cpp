@@ -62,6 +62,7 @@ void GlTestApp::restart() {
     redisplayRequests = 0;
     tracedRays = 0;
     tracedPaths.clear();
+    setThreads(1);
 }
 
 GlTestApp& glTestApp() {

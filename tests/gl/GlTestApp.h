@@ -26,6 +26,11 @@ public:
     void restart();
 
     std::vector<Point3D> displayedEyes; // the eye of every display() since the last restart
+    // Runs with this many threads from now on (the viewer's --threads).
+    void setThreads(int n) {
+        threads = n;
+        plan.threads = n;
+    }
 
     // The frame's and the viewer's state, open to the tests.
     using TOpenGLApp::accumAntiAliasing;
@@ -44,6 +49,7 @@ public:
     using TOpenGLApp::pathStep;
     using TOpenGLApp::penAngle;
     using TOpenGLApp::penPosition;
+    using TOpenGLApp::presentedFrame;
     using TOpenGLApp::redisplayAfterKey;
     using TOpenGLApp::redisplayRequests;
     using TOpenGLApp::rotationStep;
@@ -54,6 +60,7 @@ public:
     using TOpenGLApp::textureDecal;
     using TOpenGLApp::textureLinear;
     using TOpenGLApp::title;
+    using TOpenGLApp::tracedPicture;
     using TOpenGLApp::viewAngleStep;
     using TOpenGLApp::windowHeight;
     using TOpenGLApp::windowWidth;
@@ -64,9 +71,15 @@ public:
     using SceneViewerApp::antiAliasingMode;
     using SceneViewerApp::blockSize;
     using SceneViewerApp::bundleSize;
+    using SceneViewerApp::coarseToFine;
+    using SceneViewerApp::dragging;
+    using SceneViewerApp::heldButton;
     using SceneViewerApp::intensityTarget;
     using SceneViewerApp::jitterSamples;
     using SceneViewerApp::normalizeIntensity;
+    using SceneViewerApp::passIndex;
+    using SceneViewerApp::pickedLines;
+    using SceneViewerApp::plan;
     using SceneViewerApp::rayTracing;
     using SceneViewerApp::sceneFileName;
     using SceneViewerApp::shadowMode;
@@ -74,6 +87,9 @@ public:
     using SceneViewerApp::showEye;
     using SceneViewerApp::showNormals;
     using SceneViewerApp::showRays;
+    using SceneViewerApp::startView;
+    using SceneViewerApp::threads;
+    using SceneViewerApp::watchFiles;
 };
 
 // The application of this test process; its window exists and its context is current.

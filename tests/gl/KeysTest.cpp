@@ -219,7 +219,7 @@ const KeyCase frameKeys[] = {
     {"y", 'y', nullptr, [](GlTestApp& a) { EXPECT_FALSE(a.bankOnYaw); }, false},
     {"Y", 'Y', [](GlTestApp& a) { a.bankingOff(); }, [](GlTestApp& a) { EXPECT_TRUE(a.bankOnYaw); },
      false},
-    {"unknownKey", 'q', nullptr,
+    {"unknownKey", '~', nullptr,
      [](GlTestApp& a) {
          EXPECT_EQ(a.getEye(), Point3D(0, 2, 3));
          EXPECT_EQ(a.getViewAngle(), 45);

@@ -19,14 +19,16 @@ TEST(RayTraceTwin, ViewerPictureEqualsTheBatchRenderers) {
     TempDir dir;
     const std::string scene = std::filesystem::absolute("tests/data/render/twin.sdl").string();
     // Block size 1 (three presses of -), trace with R, snapshot with T once the report is
-    // out, then leave.
-    const auto viewer =
-        runViewer(dir, "'" + scene + "'", "minus minus minus R wait:Render-time T Escape", 240);
+    // out, then leave. One thread: the one random sequence, as the batch renderer's.
+    const auto viewer = runViewer(dir, "--threads 1 '" + scene + "'",
+                                  "minus minus minus R wait:Render-time T Escape", 240);
     ASSERT_NE(viewer.output.find("status=0"), std::string::npos) << viewer.output;
     ASSERT_NE(viewer.output.find("#rays shot : "), std::string::npos) << viewer.output;
 
+    // The viewer's window, block size and layout, black frame included.
     const auto batch = runCommand("cd '" + dir.path() + "' && '" SDLRENDER_BIN "' '" + scene +
-                                  "' --block 1 --quiet -o batch.bmp");
+                                  "' --width 320 --height 240 --block 1 --viewer-frame --quiet "
+                                  "-o batch.bmp");
     ASSERT_EQ(batch.status, 0) << batch.output;
     // Both runs shoot the same rays.
     const std::string report = batch.output.substr(batch.output.find("Render-time"));

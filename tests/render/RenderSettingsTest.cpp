@@ -1,6 +1,7 @@
 // The batch renderer's command line: defaults, every option, refusals, default output name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -24,15 +25,20 @@ Parsed parse(std::vector<const char*> args) {
 }
 } // namespace
 
-TEST(RenderSettings, DefaultsAreTheViewers) {
+TEST(RenderSettings, DefaultsSuitBatchWork) {
     const Parsed p = parse({"scenes/room.sdl"});
     ASSERT_EQ(p.result, CommandLineResult::Render);
     const RenderSettings& s = p.settings;
     EXPECT_EQ(s.sceneFile, "scenes/room.sdl");
     EXPECT_EQ(s.outputFile, "room.png");
-    EXPECT_EQ(s.width, 320);
-    EXPECT_EQ(s.height, 240);
-    EXPECT_EQ(s.trace.blockSize, 8);
+    // Every pixel its own ray over the whole picture, reproducible.
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 480);
+    EXPECT_EQ(s.trace.blockSize, 1);
+    EXPECT_EQ(s.trace.layout, FrameLayout::Full);
+    EXPECT_FALSE(s.seedFromClock);
+    EXPECT_EQ(s.seed, 0u);
+    // The rest is the viewer's.
     EXPECT_EQ(s.trace.bundleSize, 10);
     EXPECT_EQ(s.trace.shadowMode, 1);
     EXPECT_EQ(s.trace.lightSize, 0.05);
@@ -43,22 +49,25 @@ TEST(RenderSettings, DefaultsAreTheViewers) {
     EXPECT_EQ(s.trace.intensityTarget, 1.1);
     EXPECT_FALSE(s.trace.recordNormals);
     EXPECT_FALSE(s.trace.recordRays);
-    EXPECT_FALSE(s.seedGiven);
-    EXPECT_FALSE(s.quiet);
-    EXPECT_FALSE(s.stats);
+    EXPECT_FALSE(s.trace.useRegion);
+    EXPECT_FALSE(s.region || s.crop || s.strict || s.quiet || s.stats);
+    EXPECT_FALSE(s.eye || s.look || s.up || s.angle) << "the scene's camera";
     EXPECT_EQ(s.threads, 0) << "no workers unless asked";
     EXPECT_TRUE(p.err.empty());
 }
 
 TEST(RenderSettings, EveryOption) {
-    const Parsed p =
-        parse({"a.sdl",   "-o",         "out/pic.BMP", "--width",     "64",        "--height=48",
-               "--block", "2",          "--aa",        "2",           "--jitter",  "--shadows",
-               "2",       "--bundle",   "3",           "--normalize", "--target",  "0.9",
-               "--seed",  "4294967295", "--quiet",     "--stats",     "--threads", "7"});
+    const Parsed p = parse({"a.sdl",       "-o",        "out/pic.PFM", "--width",  "64",
+                            "--height=48", "--block",   "2",           "--aa",     "2",
+                            "--jitter",    "--shadows", "2",           "--bundle", "3",
+                            "--normalize", "--target",  "0.9",         "--seed",   "4294967295",
+                            "--quiet",     "--stats",   "--threads",   "7",        "--viewer-frame",
+                            "--strict",    "--eye",     "1,2.5,-3",    "--look",   "0,0,-1e1",
+                            "--up",        "0,0,1",     "--angle",     "30.5",     "--region",
+                            "2,4,10,48",   "--crop"});
     ASSERT_EQ(p.result, CommandLineResult::Render) << p.err;
     const RenderSettings& s = p.settings;
-    EXPECT_EQ(s.outputFile, "out/pic.BMP");
+    EXPECT_EQ(s.outputFile, "out/pic.PFM");
     EXPECT_EQ(s.width, 64);
     EXPECT_EQ(s.height, 48);
     EXPECT_EQ(s.trace.blockSize, 2);
@@ -68,11 +77,35 @@ TEST(RenderSettings, EveryOption) {
     EXPECT_EQ(s.trace.bundleSize, 3);
     EXPECT_TRUE(s.trace.normalizeIntensity);
     EXPECT_EQ(s.trace.intensityTarget, 0.9);
-    EXPECT_TRUE(s.seedGiven);
+    EXPECT_FALSE(s.seedFromClock);
     EXPECT_EQ(s.seed, 4294967295u);
     EXPECT_TRUE(s.quiet);
     EXPECT_TRUE(s.stats);
     EXPECT_EQ(s.threads, 7);
+    EXPECT_EQ(s.trace.layout, FrameLayout::Viewer);
+    EXPECT_TRUE(s.strict);
+    ASSERT_TRUE(s.eye && s.look && s.up && s.angle);
+    EXPECT_EQ(*s.eye, Point3D(1, 2.5, -3));
+    EXPECT_EQ(*s.look, Point3D(0, 0, -10));
+    EXPECT_EQ(*s.up, Vector3D(0, 0, 1));
+    EXPECT_EQ(*s.angle, 30.5);
+    // From the top-left corner in the picture, from the bottom in the trace's window.
+    EXPECT_TRUE(s.region);
+    EXPECT_EQ(s.regionX0, 2);
+    EXPECT_EQ(s.regionY0, 4);
+    EXPECT_EQ(s.regionX1, 10);
+    EXPECT_EQ(s.regionY1, 48);
+    EXPECT_TRUE(s.trace.useRegion);
+    EXPECT_EQ(s.trace.region, (PixelRect{2, 0, 10, 44}));
+    EXPECT_TRUE(s.crop);
+
+    const Parsed clock = parse({"a.sdl", "--seed", "clock"});
+    ASSERT_EQ(clock.result, CommandLineResult::Render) << clock.err;
+    EXPECT_TRUE(clock.settings.seedFromClock);
+    const Parsed zero = parse({"a.sdl", "--seed", "0"});
+    ASSERT_EQ(zero.result, CommandLineResult::Render) << zero.err;
+    EXPECT_FALSE(zero.settings.seedFromClock);
+    EXPECT_EQ(zero.settings.seed, 0u);
 }
 
 TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
@@ -96,10 +129,40 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         {"a.sdl", "-o", ""},
         {"a.sdl", "--seed", "-1"},
         {"a.sdl", "--seed", "4294967296"},
+        {"a.sdl", "--seed", "99999999999"},
+        {"a.sdl", "--seed", "1e3"},
+        {"a.sdl", "--seed", "Clock"},
+        {"a.sdl", "--seed", ""},
         {"a.sdl", "--threads", "0"},
         {"a.sdl", "--threads", "300"},
         {"a.sdl", "-o"},
         {"a.sdl", "--frobnicate"},
+        {"a.sdl", "--eye", "1,2"},
+        {"a.sdl", "--eye", "1,2,3,4"},
+        {"a.sdl", "--eye", "1,,3"},
+        {"a.sdl", "--eye", "1,2,3,"},
+        {"a.sdl", "--look", "a,b,c"},
+        {"a.sdl", "--look", "1,2,nan"},
+        {"a.sdl", "--up", "0,0,0"},
+        {"a.sdl", "--up", "0, 1,0"},
+        {"a.sdl", "--eye", "1,1,1", "--look", "1,1,1"},
+        {"a.sdl", "--angle", "0"},
+        {"a.sdl", "--angle", "180"},
+        {"a.sdl", "--angle", "nan"},
+        {"a.sdl", "--region", "0,0,0,10"},
+        {"a.sdl", "--region", "0,0,641,480"},
+        {"a.sdl", "--region", "0,0,10,481"},
+        {"a.sdl", "--region", "-1,0,10,10"},
+        {"a.sdl", "--region", "1.5,0,10,10"},
+        {"a.sdl", "--region", "0,0,10"},
+        {"a.sdl", "--crop"},
+        {"a.sdl", "--pick", "3"},
+        {"a.sdl", "--pick", "3,"},
+        {"a.sdl", "--pick", "-1,2"},
+        {"a.sdl", "--pick", "1,2,3"},
+        {"a.sdl", "--pick", "x,2"},
+        {"a.sdl", "--pick", "640,0"},
+        {"a.sdl", "--pick", "0,48", "--height", "48"},
     };
     for (const auto& args : cases) {
         const Parsed p = parse(args);
@@ -112,14 +175,60 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
     }
 }
 
-TEST(RenderSettings, Help) {
+TEST(RenderSettings, PickAPixel) {
+    const Parsed none = parse({"a.sdl"});
+    EXPECT_FALSE(none.settings.pick);
+    const Parsed p = parse({"a.sdl", "--pick", "319,0", "--width", "320"});
+    ASSERT_EQ(p.result, CommandLineResult::Render) << p.err;
+    EXPECT_TRUE(p.settings.pick);
+    EXPECT_EQ(p.settings.pickX, 319);
+    EXPECT_EQ(p.settings.pickY, 0);
+}
+
+TEST(RenderSettings, HelpListsEveryOptionWithItsDefault) {
     for (const char* flag : {"--help", "-h"}) {
         const Parsed p = parse({flag});
         EXPECT_EQ(p.result, CommandLineResult::Help);
         EXPECT_NE(p.out.find("Usage: sdlrender"), std::string::npos);
-        EXPECT_NE(p.out.find("--seed"), std::string::npos);
         EXPECT_TRUE(p.err.empty());
     }
+    const std::string help = parse({"--help"}).out;
+    // Each entry of the option list: from a line starting with "  -" to the next.
+    std::vector<std::string> entries;
+    std::istringstream lines(help.substr(help.find("Options:")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) == 0)
+            entries.push_back(line);
+        else if (!entries.empty())
+            entries.back() += " " + line;
+    }
+    for (const char* option :
+         {"--output",  "--width",   "--height", "--block",     "--viewer-frame", "--aa",
+          "--jitter",  "--shadows", "--bundle", "--normalize", "--target",       "--seed",
+          "--threads", "--eye",     "--look",   "--up",        "--angle",        "--region",
+          "--crop",    "--strict",  "--pick",   "--quiet",     "--stats"}) {
+        bool found = false;
+        for (const std::string& e : entries) {
+            // The names come first: "  -o,--output TEXT ..." or "  --crop ...".
+            std::string names(1, ',');
+            names.append(e, 2, e.find(' ', 2) - 2);
+            names += ',';
+            std::string name(1, ',');
+            name.append(option);
+            name += ',';
+            if (names.find(name) == std::string::npos) continue;
+            found = true;
+            // A default CLI11 shows after the range ("[1 - 16384]=640"), or one the text gives.
+            EXPECT_TRUE(e.find("]=") != std::string::npos ||
+                        e.find("(default: ") != std::string::npos)
+                << e;
+        }
+        EXPECT_TRUE(found) << option << "\n" << help;
+    }
+    EXPECT_NE(help.find("=640"), std::string::npos);
+    EXPECT_NE(help.find("=480"), std::string::npos);
+    EXPECT_NE(help.find("--block INT:INT in [1 - 16384]=1\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("(default: 0)"), std::string::npos) << "the seed";
 }
 
 TEST(RenderSettings, DefaultOutputName) {

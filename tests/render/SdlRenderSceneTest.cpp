@@ -61,7 +61,8 @@ TEST(SdlRenderScene, ThreadsPrintTheViewersMessagesOnce) {
 TEST(SdlRenderScene, FacingMirrorsAskingForAHugeDepth) {
     TempDir dir;
     const auto r = runCommand("'" SDLRENDER_BIN
-                              "' tests/data/render/mirrors.sdl --width 64 --height 48 --quiet -o " +
+                              "' tests/data/render/mirrors.sdl --width 64 --height 48 --block 8 "
+                              "--viewer-frame --quiet -o " +
                               dir.path() + "/m.png");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Scene::getGeometricObject() -> recursion depth lowered to 1000 "

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "support/TestSupport.h"
 
@@ -34,11 +35,14 @@ TEST(SdlRender, HelpAndRefusals) {
         {"", 2, "sdlrender -> scene is required (see --help).\n"},
         {scene + " --aa 5", 2, "sdlrender -> --aa: Value 5 not in range 0 to 2 (see --help).\n"},
         {scene + " -o " + dir.path() + "/no/such/dir/x.png", 1,
-         "sdlrender -> no such directory [" + dir.path() + "/no/such/dir].\n"},
+         "sdlrender: no image written: no such directory [" + dir.path() + "/no/such/dir]\n"},
         {scene + " -o " + dir.path() + "/x.tiff", 1,
-         "sdlrender -> unknown image type (use .png or .bmp) [" + dir.path() + "/x.tiff].\n"},
+         "sdlrender: no image written: unknown image type (use .png, .bmp or .pfm) [" + dir.path() +
+             "/x.tiff]\n"},
         {dir.path() + "/missing.sdl -o " + dir.path() + "/m.png", 1,
-         "Scene::readFromFile() -> can't find or open file [" + dir.path() + "/missing.sdl].\n"},
+         "Scene::readFromFile() -> can't find or open file [" + dir.path() +
+             "/missing.sdl].\nsdlrender: no image written: the scene file can't be read [" +
+             dir.path() + "/missing.sdl]\n"},
     };
     for (const Case& c : cases) {
         const auto r = runCommand(bin + " " + c.args + " --quiet");
@@ -74,9 +78,10 @@ TEST(SdlRender, DefaultOutputInTheWorkingDirectoryAndTheViewersMessages) {
     const std::size_t at = output.find("Render-time (00:00:0");
     ASSERT_NE(at, std::string::npos) << output;
     output[at + 20] = 'S';
+    // 640 x 480 pixels, one ray each.
     EXPECT_EQ(output, "Loading SDL-file [in/blank.sdl]...\n"
                       "  -> 0 geometric objects loaded for [in/blank.sdl].\n"
-                      "Render-time (00:00:0S), #rays shot : 1064\n");
+                      "Render-time (00:00:0S), #rays shot : 307200\n");
     EXPECT_EQ(readFile(dir.path() + "/blank.png").substr(1, 3), "PNG");
 }
 
@@ -98,11 +103,27 @@ TEST(SdlRender, ProgressAndStatsOnStandardError) {
               3)
         << r.output;
     EXPECT_GE(seconds, 0);
-    EXPECT_EQ(rays, 1064u);
+    EXPECT_EQ(rays, 307200u);
     // Milliseconds: three decimals.
     char millis[8] = {};
     ASSERT_EQ(std::sscanf(r.output.c_str() + at, "sdlrender: wall time %*d.%7[0-9]", millis), 1);
     EXPECT_EQ(std::string(millis).size(), 3u);
+    // The time of each phase, in milliseconds too.
+    const std::size_t phases = r.output.find("sdlrender: reading ");
+    ASSERT_NE(phases, std::string::npos) << r.output;
+    double reading = -1, hierarchy = -1, tracing = -1, writing = -1;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + phases,
+                          "sdlrender: reading %lf s, hierarchy %lf s, tracing %lf s, writing "
+                          "%lf s%c",
+                          &reading, &hierarchy, &tracing, &writing, &end),
+              5)
+        << r.output;
+    EXPECT_EQ(end, '\n');
+    EXPECT_GE(reading, 0);
+    EXPECT_GE(hierarchy, 0);
+    EXPECT_EQ(tracing, seconds) << "the wall time is the tracing's";
+    EXPECT_GT(writing, 0);
     EXPECT_NE(r.output.find("sdlrender: wrote " + dir.path() + "/p.png\n"), std::string::npos);
 }
 
@@ -132,9 +153,9 @@ TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
                               " --width 16384 --height 4096 --block 4096 --quiet -o " + dir.path() +
                               "/big.png 2>&1 >/dev/null");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "sdlrender -> not enough memory to render a picture of 16384 x 4096 "
-                        "pixels [" +
-                            scene + "].\n");
+    EXPECT_EQ(r.output, "sdlrender: no image written: not enough memory to render a picture of "
+                        "16384 x 4096 pixels [" +
+                            scene + "]\n");
     EXPECT_TRUE(readFile(dir.path() + "/big.png").empty());
 }
 
@@ -153,24 +174,44 @@ TEST(SdlRender, BatchProgramsNeedNoWindowLibrary) {
 }
 
 // Installed elsewhere and started from anywhere, the renderer finds the built-in shapes under
-// its own share/sdlview.
+// its own share/sdlview: the installed buckyball, replaced by a tetrahedron here, is the one
+// it reads. Messages name the shapes by their fixed paths.
 TEST(SdlRender, AnInstalledRendererFindsTheBuiltInShapes) {
     TempDir dir;
     const std::string prefix = dir.path() + "/prefix";
     const auto install =
         runCommand("cmake --install '" TEST_WORKDIR "/..' --prefix '" + prefix + "'");
     ASSERT_EQ(install.status, 0) << install.output;
+    const std::string meshes = prefix + "/share/sdlview/data/meshes/";
+    std::filesystem::copy_file(meshes + "3vn/tetrahedron.3vn", meshes + "3vn/buckyball.3vn",
+                               std::filesystem::copy_options::overwrite_existing);
     dir.write("elsewhere/s.sdl", "BUCKYBALL TEAPOT\n");
     const auto r = runCommand("cd '" + dir.path() + "/elsewhere' && '" + prefix +
                               "/bin/sdlrender' s.sdl --quiet --width 32 --height 24 -o s.png");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("Reading mesh from [" + prefix +
-                            "/bin/../share/sdlview/data/meshes/3vn/buckyball.3vn]...\n"
-                            "  -> #vertices(60), #normals(32), #faces(32)\n"
-                            "Reading mesh from [" +
-                            prefix +
-                            "/bin/../share/sdlview/data/meshes/obj/teapot.obj]...\n"
+    EXPECT_NE(r.output.find("Reading mesh from [data/meshes/3vn/buckyball.3vn]...\n"
+                            "  -> #vertices(4), #normals(4), #faces(4)\n"
+                            "Reading mesh from [data/meshes/obj/teapot.obj]...\n"
                             "  -> #vertices(18721), #normals(18177), #faces(37016)\n"),
               std::string::npos)
         << r.output;
+}
+
+TEST(SdlRender, PickPrintsTheRayTreeAndWritesNoImage) {
+    TempDir dir;
+    const std::string scene = std::filesystem::absolute("tests/data/render/twin.sdl").string();
+    const auto r =
+        runCommand("cd " + dir.path() + " && " + bin + " '" + scene +
+                   "' --pick 100,150 --block 1 --seed 3 --width 320 --height 240 --quiet");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("  -> 4 geometric objects loaded for [" + scene +
+                            "].\n"
+                            "Ray tree of pixel (100, 150): block of 1 x 1 pixels from (100, 150) "
+                            "to (100, 150), seed 3, 3 rays, colour ("),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("  hits SPHERE (" + scene + ":10) at t "), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Render-time"), std::string::npos) << "no run, no report";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no image";
 }

@@ -12,6 +12,7 @@
 #include "image/RGBApixmap.h"
 #include "objects/Cube.h"
 #include "objects/Sphere.h"
+#include "scene/ReadListener.h"
 #include "scene/SceneTestSupport.h"
 
 using scenetest::load;
@@ -219,6 +220,68 @@ TEST_F(SceneFiles, ImageTextureIsSharedByEveryObjectMadeWithIt) {
     ASSERT_EQ(kept.getNumCols(), 2);
     EXPECT_EQ(kept.getPixel(1, 0).g, 255);
     EXPECT_EQ(kept.getPixel(1, 1).b, 255);
+}
+
+// Names that are not in the working directory are looked up beside the file that wrote them.
+TEST_F(SceneFiles, NamesAreFoundBesideTheFileThatWritesThem) {
+    const std::vector<RGBA> pixels = {{255, 0, 0}};
+    dir.write("d/parts/tex.bmp", bmp(1, 1, pixels));
+    write("d/parts/lamp.sdl", "SPHERE INCLUDE lit.sdl"); // beside lamp.sdl
+    write("d/parts/lit.sdl", "LIGHT 1 2 3 1 1 1");
+    write("d/parts/defs.sdl", "DEF textured { IMAGETEXTURE tex.bmp 0 1 1 }");
+    const std::string main = write("d/main.sdl", "INCLUDE parts/lamp.sdl INCLUDE parts/defs.sdl\n"
+                                                 "USE textured CUBE INCLUDE parts/gone.sdl\n");
+    Scene s;
+    const std::string out = readInto(s, main);
+    // Every message names the file as the scene wrote it.
+    EXPECT_EQ(out, loadingLines(main, 1,
+                                loadingLines("parts/lamp.sdl", 1, loadingLines("lit.sdl", 0)) +
+                                    loadingLines("parts/defs.sdl", 0) +
+                                    // The body was written in parts/defs.sdl: beside it.
+                                    "Loading [tex.bmp] - done.\n"
+                                    "Scene::readFromFile() -> can't find or open file "
+                                    "[parts/gone.sdl].\n"));
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(s.lights.size(), 1u);
+    ASSERT_TRUE(s.objects[1]->material.image);
+    EXPECT_EQ(s.objects[1]->material.image->getPixel(0, 0).r, 255);
+}
+
+TEST_F(SceneFiles, AFileInTheWorkingDirectoryComesFirst) {
+    // The working directory's copy wins, and it is read exactly as before: from there.
+    const std::string here = relativeName(dir, "x.sdl");
+    write("x.sdl", "SPHERE");
+    write("d/" + here, "CUBE CUBE");
+    const std::string main = write("d/main.sdl", "INCLUDE " + here);
+    Scene s;
+    EXPECT_EQ(readInto(s, main), loadingLines(main, 0, loadingLines(here, 1)));
+    EXPECT_EQ(s.objects.size(), 1u);
+    // An absolute scene path: its directory is absolute too.
+    const std::string absolute = dir.path() + "/e/main.sdl";
+    write("e/main.sdl", "INCLUDE near.sdl");
+    write("e/near.sdl", "CUBE CUBE");
+    Scene t;
+    EXPECT_EQ(readInto(t, absolute), loadingLines(absolute, 0, loadingLines("near.sdl", 2)));
+}
+
+TEST_F(SceneFiles, TheListenerHearsOfEveryFileNamed) {
+    class Files : public ReadListener {
+    public:
+        std::string heard;
+        void problem(const ReadProblem&) override {}
+        void fileNamed(const std::string& name, const std::string& path) override {
+            heard += name + " -> " + path + "\n";
+        }
+    } files;
+    dir.write("f/a.bmp", bmp(1, 1, {RGBA(1, 2, 3)}));
+    write("f/inc.sdl", "");
+    const std::string main = write("f/main.sdl", "INCLUDE inc.sdl IMAGETEXTURE a.bmp 1 1 1 "
+                                                 "INCLUDE missing.sdl");
+    Scene s;
+    captureStdout([&] { s.readFromFile(main, &files); });
+    const std::string d = relativeName(dir, "f/");
+    EXPECT_EQ(files.heard,
+              "inc.sdl -> " + d + "inc.sdl\na.bmp -> " + d + "a.bmp\nmissing.sdl -> missing.sdl\n");
 }
 
 using SceneExits = SceneFiles;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "objects/Mesh.h"
+#include "scene/ReadListener.h"
 #include "scene/SceneTestSupport.h"
 
 using scenetest::load;
@@ -117,7 +118,8 @@ TEST(SceneMesh, StatementsShowingOneFileShareItsGeometry) {
     EXPECT_NE(&meshAt(*again.scene, 0).geometry(), square0);
 }
 
-// Elsewhere the built-in shapes come from the data directory the program was built with.
+// Elsewhere the built-in shapes come from the data directory the program was built with; the
+// messages name them by their fixed paths all the same.
 TEST(SceneMesh, BuiltInShapesAreFoundFromAnyWorkingDirectory) {
     TempDir dir;
     dir.write("s.sdl", "BUCKYBALL PYRAMID\n");
@@ -126,11 +128,46 @@ TEST(SceneMesh, BuiltInShapesAreFoundFromAnyWorkingDirectory) {
     Scene s;
     const std::string out = testsupport::captureStdout([&] { s.readFromFile("s.sdl"); });
     ASSERT_EQ(::chdir(here.c_str()), 0);
-    const std::string root = std::string(SDLVIEW_SOURCE_DIR) + "/";
-    EXPECT_EQ(out, loadingLines("s.sdl", 2,
-                                reading(root + "data/meshes/3vn/buckyball.3vn", 60, 32, 32) +
-                                    reading(root + "data/meshes/3dm/pyramid.3dm", 5, 5, 5) +
-                                    triangulating(6)));
+    EXPECT_EQ(out,
+              loadingLines("s.sdl", 2,
+                           reading("data/meshes/3vn/buckyball.3vn", 60, 32, 32) +
+                               reading("data/meshes/3dm/pyramid.3dm", 5, 5, 5) + triangulating(6)));
     ASSERT_EQ(s.objects.size(), 2u);
-    EXPECT_FALSE(meshAt(s, 0).isEmpty());
+    EXPECT_EQ(meshAt(s, 0).vertexCount(), 60);
+}
+
+// A MESH file name is found, as other names the scene writes, beside the file that writes it;
+// messages name it as written, and a file that cannot be read is the statement's problem.
+TEST(SceneMesh, MeshFilesAreFoundBesideTheSceneAndTheirProblemsTold) {
+    TempDir dir;
+    dir.write("models/sq.3dm", square3dm);
+    dir.write("models/bad.3vn", "3 1 1\n0 0 0\n");
+    dir.write("models/scene.sdl", "MESH sq.3dm 0\nMESH bad.3vn 1\n");
+    const std::string file = relativeName(dir, "models/scene.sdl");
+    struct Listener : ReadListener {
+        std::vector<ReadProblem> problems;
+        std::vector<std::pair<std::string, std::string>> files;
+        void problem(const ReadProblem& p) override { problems.push_back(p); }
+        void fileNamed(const std::string& name, const std::string& path) override {
+            files.emplace_back(name, path);
+        }
+    } listener;
+    Scene s;
+    const std::string out = testsupport::captureStdout([&] { s.readFromFile(file, &listener); });
+    const std::string bad =
+        "Mesh::readFromFile() -> counts larger than the file holds [bad.3vn] at line #1.";
+    EXPECT_EQ(out,
+              loadingLines(file, 2,
+                           reading("sq.3dm", 4, 1, 1) + triangulating(2) +
+                               "Reading mesh from [bad.3vn]...\n" + bad + "\n" + triangulating(0)));
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(meshAt(s, 0).vertexCount(), 4);
+    EXPECT_TRUE(meshAt(s, 1).isEmpty());
+    ASSERT_EQ(listener.problems.size(), 1u);
+    EXPECT_EQ(listener.problems[0].kind, ProblemKind::Error);
+    EXPECT_EQ(listener.problems[0].message, bad);
+    EXPECT_EQ(listener.problems[0].where.line, 2);
+    ASSERT_GE(listener.files.size(), 2u);
+    EXPECT_EQ(listener.files[listener.files.size() - 2],
+              std::make_pair(std::string("sq.3dm"), relativeName(dir, "models/sq.3dm")));
 }

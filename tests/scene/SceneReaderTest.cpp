@@ -360,8 +360,8 @@ TEST_F(SceneReader, SceneSettings) {
          }},
         {"MOTIONBLUR 1 0", [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), 2); }},
         {"MOTIONBLUR 1 -1e300", [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), 2); }},
-        {"MOTIONBLUR 1 1e300",
-         [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), INT_MAX); }},
+        // Larger counts are lowered with a message (RecursionDepthTest).
+        {"MOTIONBLUR 1 1000", [](const Scene& s) { EXPECT_EQ(s.getMotionBlurSamples(), 1000); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sdl);

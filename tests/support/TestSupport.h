@@ -36,7 +36,10 @@ CommandResult runCommand(const std::string& command, int timeoutSeconds = 120);
 // the focus, and other window tests open windows meanwhile), and types keys into its window
 // with real key presses: one xdotool key name per word, half a second apart. Two words are
 // more than keys: after "T" the session waits until that snapshot file exists, and "wait:TEXT"
-// waits until the viewer has printed TEXT (no blanks in it). A busy viewer handles keys that
+// waits until the viewer has printed TEXT (no blanks in it, a grep pattern), "exec:FILE" runs
+// the shell script FILE of dir, "click:X,Y" clicks the left button at window pixel (X, Y), and
+// "drag:B:X1,Y1:X2,Y2" drags with button B (1 left, 3 right) from one pixel to the other in
+// one motion. A busy viewer handles keys that
 // queued up during a slow frame together, so a snapshot right after a key may still show the
 // frame before it; tests read the second snapshot after a key. The result's output is
 // "status=N" (the viewer's exit status) followed by everything the viewer printed.

@@ -422,3 +422,39 @@ TEST(BlockTracer, ReportLine) {
     EXPECT_EQ(renderReport(0, 1064), "Render-time (00:00:00), #rays shot : 1064");
     EXPECT_EQ(renderReport(3725, 5000000000ull), "Render-time (01:02:05), #rays shot : 5000000000");
 }
+
+namespace {
+// Asks to stop once it has seen the given number of rows.
+class StoppingSink : public RecordingSink {
+public:
+    explicit StoppingSink(int after) : after(after) {}
+    bool stopRequested() override { return int(rows.size()) >= after; }
+    int after;
+};
+} // namespace
+
+TEST(BlockTracer, ASinkStopsTheRunAfterARow) {
+    // With and without workers; a stopped run rescales nothing, and the next run is whole.
+    Scene scene;
+    scene.background = ColorRGB(3, 3, 3); // over-bright: a finished run would rescale
+    const Camera cam = startCamera(320, 240);
+    TraceOptions o = optionsWith(4, 0);
+    o.normalizeIntensity = true;
+    for (int threads : {0, 1, 4}) {
+        const ParallelPlan plan{threads, 0};
+        const ParallelPlan* p = threads > 0 ? &plan : nullptr;
+        std::array<Ray, 9> rays;
+        BlockTracer tracer(scene, cam, rays);
+        StoppingSink stopping(3);
+        EXPECT_FALSE(tracer.run(320, 240, o, stopping, p)) << threads;
+        EXPECT_EQ(stopping.rows.size(), 3u) << threads;
+        EXPECT_TRUE(stopping.normalized.empty()) << threads;
+
+        StoppingSink whole(1000);
+        EXPECT_TRUE(tracer.run(320, 240, o, whole, p)) << threads;
+        EXPECT_EQ(whole.rows.size(), std::size_t(BlockTracer::blockRowCount(240, 4)));
+        EXPECT_EQ(whole.normalized.size(), 1u);
+        EXPECT_EQ(tracer.getRayCount(), std::uint64_t(whole.rows.size()) *
+                                            std::uint64_t(BlockTracer::blockColumnCount(320, 4)));
+    }
+}
