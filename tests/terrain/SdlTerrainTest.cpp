@@ -210,3 +210,34 @@ TEST(SdlTerrain, ExampleTerrainIsWhatItsScriptMakes) {
     EXPECT_EQ(mesh->vertices.size(), 128u * 128);
     EXPECT_EQ(mesh->faces.size(), 2u * 127 * 127);
 }
+
+// What sdlterrain writes is a mesh the scene language reads: a generated terrain under MESH,
+// traced by sdlrender, shows land in front of the background.
+TEST(SdlTerrain, AGeneratedTerrainRendersAsAMeshOfTheScene) {
+    TempDir dir;
+    const std::string mesh = dir.path() + "/land.3vn";
+    const auto made =
+        runCommand(bin + generateArgs("--seed 4 -o " + mesh, "-5,-5,5,5", "0.5", "16"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    dir.write("land.sdl", "EYEPOINT 0 12 14 VIEWPOINT 0 0 0 BACKGROUND 0 0 1 LIGHT 5 20 5 1 1 1\n"
+                          "DIFFUSE 0 1 0 MESH land.3vn 1\n");
+    const auto r =
+        runCommand("cd '" + dir.path() +
+                   "' && '" SDLRENDER_BIN "' land.sdl --width 64 --height 48 --quiet -o land.bmp");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // 16 x 16 vertices and normals, two triangles per square.
+    EXPECT_NE(r.output.find("  -> #vertices(256), #normals(256), #faces(450)"), std::string::npos)
+        << r.output;
+    RGBApixmap picture;
+    testsupport::captureStdout(
+        [&] { ASSERT_TRUE(picture.loadFromBMPFile(dir.path() + "/land.bmp")); });
+    int land = 0, sky = 0;
+    for (int row = 0; row < 48; ++row)
+        for (int col = 0; col < 64; ++col) {
+            const RGBA p = picture.getPixel(col, row);
+            land += p.g > p.b;
+            sky += p.b == 255 && p.g == 0;
+        }
+    EXPECT_GT(land, 64 * 48 / 4) << "the terrain fills the middle of the picture";
+    EXPECT_GT(sky, 0) << "and the background shows above it";
+}

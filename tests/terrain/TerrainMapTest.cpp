@@ -10,6 +10,7 @@
 
 #include "math/Random.h"
 #include "math/ScalarFunctions.h"
+#include "objects/Mesh.h"
 #include "support/TestSupport.h"
 #include "terrain/TerrainFixtures.h"
 
@@ -503,4 +504,12 @@ TEST(Terrain3VN, OutputThatCannotBeWritten) {
     out = captureStdout([&] { EXPECT_FALSE(empty.writeTo3VNMeshFile(dir.path() + "/e.3vn")); });
     EXPECT_EQ(out, "");
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/e.3vn"));
+}
+
+// The committed example terrain is a mesh file the mesh reader takes as it was written.
+TEST(TerrainMap, TheExampleTerrainReadsAsAMesh) {
+    std::string out =
+        testsupport::captureStdout([] { Mesh mesh("scenes/terrain/terrain.3vn", MESH_3VN); });
+    EXPECT_NE(out.find("  -> #vertices(16384), #normals(16384), #faces(32258)"), std::string::npos)
+        << out;
 }
