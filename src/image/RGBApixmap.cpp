@@ -9,6 +9,8 @@
 #include <iostream>
 #include <new>
 
+#include "util/InputFile.h"
+
 namespace {
 
 constexpr std::uint64_t headerSize = 54;
@@ -59,14 +61,16 @@ RGBApixmap::RGBApixmap(int rows, int cols) {
 
 bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
     const std::string where = "RGBApixmap::loadFromBMPFile() -> ";
-    // A directory opens as a stream on this platform but holds no bytes.
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
-    if (!in.is_open()) {
+    InputFile file(fileName);
+    if (file.status() == InputFile::Status::NotRegular) {
+        std::cout << where << "not a regular file [" << fileName << "]." << std::endl;
+        return false;
+    }
+    if (!file.isOpen()) {
         std::cout << where << "can't open file [" << fileName << "]." << std::endl;
         return false;
     }
+    std::istream& in = file.stream();
 
     unsigned char header[headerSize];
     in.read(reinterpret_cast<char*>(header), headerSize);
@@ -92,9 +96,9 @@ bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
                   << std::endl;
         return false;
     }
-    if (!sizeFitsIndex(height, width)) {
+    if (height * width > MAX_IMAGE_PIXELS) {
         std::cout << where << "image too large [" << width << " x " << height << "] in file ["
-                  << fileName << "]." << std::endl;
+                  << fileName << "], at most " << MAX_IMAGE_PIXELS << " pixels." << std::endl;
         return false;
     }
 
@@ -107,15 +111,12 @@ bool RGBApixmap::loadFromBMPFile(const std::string& fileName) {
 
     // Check the size before allocating, so a lying header costs nothing. The pad of the last
     // row carries no pixels; a file that omits it still holds the whole image.
-    in.seekg(0, std::ios::end);
-    const std::streamoff fileSize = in.tellg();
     const std::uint64_t needed = start + rowBytes * (rows - 1) + 3 * cols;
-    if (fileSize < 0 || std::uint64_t(fileSize) < needed) {
+    if (file.size() < needed) {
         std::cout << where << "truncated pixel data for [" << width << " x " << height
                   << "] pixels in file [" << fileName << "]." << std::endl;
         return false;
     }
-    in.clear();
     in.seekg(std::streamoff(start));
 
     std::vector<RGBA> fresh;

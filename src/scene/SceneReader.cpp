@@ -1,5 +1,4 @@
 // Reading scene files: every statement, definitions and their expansion, inclusion of files.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "scene/ReaderLimits.h"
 #include "scene/SceneReader.h"
 #include "scene/ShadingLimits.h"
+#include "util/InputFile.h"
 #include "util/NumberText.h"
 #include "util/ProgramExit.h"
 
@@ -78,24 +78,18 @@ bool isBeingRead(const std::string& name) {
 
 enum class FileRead { Done, CannotOpen, NotRegular, TooLarge };
 
-// Reads a regular file of at most MAX_FILE_SIZE bytes. The file is opened without blocking so
-// that a FIFO without a writer is refused instead of waiting forever.
+// Reads a regular file of at most MAX_FILE_SIZE bytes; InputFile refuses FIFOs and devices
+// without waiting for them.
 FileRead readWholeFile(const std::string& name, std::string& text, FileId& id) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FileRead::CannotOpen;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return FileRead::CannotOpen;
-    if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
-    if (st.st_size < 0 || std::size_t(st.st_size) > MAX_FILE_SIZE) return FileRead::TooLarge;
-    id = {st.st_dev, st.st_ino};
+    const InputFile file(name);
+    if (file.status() == InputFile::Status::CannotOpen) return FileRead::CannotOpen;
+    if (file.status() == InputFile::Status::NotRegular) return FileRead::NotRegular;
+    if (file.size() > MAX_FILE_SIZE) return FileRead::TooLarge;
+    id = {file.device(), file.inode()};
+    const int fd = file.descriptor();
 
     text.clear();
-    text.reserve(std::size_t(st.st_size));
+    text.reserve(std::size_t(file.size()));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
