@@ -1,4 +1,4 @@
-// Ending the program through the exit handlers.
+// Ending the program through the exit handlers (or, when fuzzing, by an exception).
 #include "util/ProgramExit.h"
 
 #include <cstdlib>
@@ -7,5 +7,9 @@
 void exitProgram(int status) {
     std::cout.flush();
     std::cerr.flush();
+#ifdef SDLVIEW_EXIT_THROWS
+    throw ProgramExitRequest{status};
+#else
     std::exit(status);
+#endif
 }
