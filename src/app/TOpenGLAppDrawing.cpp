@@ -3,11 +3,11 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "app/TOpenGLApp.h"
 #include "image/RGBApixmap.h"
 #include "math/ScalarFunctions.h"
+#include "trace/PolylineFile.h"
 
 // --- colours, clearing, shading, materials ---
 
@@ -284,26 +284,12 @@ void TOpenGLApp::drawCircle(double cx, double cy, double radius) {
 }
 
 void TOpenGLApp::drawPolylineFile(const std::string& fileName) {
-    std::ifstream in(fileName);
-    if (!in) return;
-    // Drawn while read: the counts are only promises, nothing is allocated by them.
-    long long polylines = 0;
-    if (!(in >> polylines)) return;
-    for (long long i = 0; i < polylines; ++i) {
-        long long points = 0;
-        if (!(in >> points)) return;
+    PolylineFile file;
+    file.load(fileName); // nothing is reported: what could be read is drawn
+    for (std::size_t i = 0; i < file.polylineCount(); ++i) {
         glBegin(GL_LINE_STRIP);
-        bool complete = true;
-        for (long long j = 0; j < points; ++j) {
-            double x, y;
-            if (!(in >> x >> y)) {
-                complete = false;
-                break;
-            }
-            glVertex2d(x, y);
-        }
+        for (const Point2D& p : file.polyline(i)) glVertex2d(p.x, p.y);
         glEnd();
-        if (!complete) return;
     }
 }
 

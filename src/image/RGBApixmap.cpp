@@ -12,6 +12,8 @@
 
 #include "util/ShownText.h"
 
+#include "util/InputFile.h"
+
 namespace {
 
 constexpr std::uint64_t headerSize = 54;
@@ -89,13 +91,13 @@ bool RGBApixmap::loadFromBMPFile(const std::string& path, const std::string& sho
         if (problem) *problem = where + text;
         return false;
     };
-    // A directory opens as a stream on this platform but holds no bytes.
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    InputFile file(path);
+    if (file.status() == InputFile::Status::NotRegular)
+        return fail(textOf() << "not a regular file [" << fileName << "].");
+    if (!file.isOpen()) {
         return fail(textOf() << "can't open file [" << fileName << "].");
     }
+    std::istream& in = file.stream();
 
     unsigned char header[headerSize];
     in.read(reinterpret_cast<char*>(header), headerSize);
@@ -118,9 +120,9 @@ bool RGBApixmap::loadFromBMPFile(const std::string& path, const std::string& sho
                              << "] in file [" << fileName
                              << "], width and height must be positive.");
     }
-    if (!sizeFitsIndex(height, width)) {
+    if (height * width > MAX_IMAGE_PIXELS) {
         return fail(textOf() << "image too large [" << width << " x " << height << "] in file ["
-                             << fileName << "].");
+                             << fileName << "], at most " << MAX_IMAGE_PIXELS << " pixels.");
     }
 
     // Pixel rows normally follow the 54-byte header directly. A larger offset means a bigger
@@ -132,14 +134,11 @@ bool RGBApixmap::loadFromBMPFile(const std::string& path, const std::string& sho
 
     // Check the size before allocating, so a lying header costs nothing. The pad of the last
     // row carries no pixels; a file that omits it still holds the whole image.
-    in.seekg(0, std::ios::end);
-    const std::streamoff fileSize = in.tellg();
     const std::uint64_t needed = start + rowBytes * (rows - 1) + 3 * cols;
-    if (fileSize < 0 || std::uint64_t(fileSize) < needed) {
+    if (file.size() < needed) {
         return fail(textOf() << "truncated pixel data for [" << width << " x " << height
                              << "] pixels in file [" << fileName << "].");
     }
-    in.clear();
     in.seekg(std::streamoff(start));
 
     std::vector<RGBA> fresh;

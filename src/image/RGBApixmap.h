@@ -2,8 +2,14 @@
 // draws them on the screen (app/PixmapScreen.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The largest image a BMP file may give, 8192 x 8192 pixels or any other shape of as many
+// (256 MB in memory): a 54-byte header can ask for 8 GB, and a sparse file of a few KB passes
+// every test of its length. Larger images are refused before anything is allocated.
+inline constexpr std::int64_t MAX_IMAGE_PIXELS = 8192LL * 8192LL;
 
 struct RGBA {
     unsigned char r = 0, g = 0, b = 0, a = 0;

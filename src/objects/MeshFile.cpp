@@ -241,7 +241,7 @@ void readMeshFile(const std::string& path, const std::string& shown, MeshFileTyp
         problems.print("Mesh::readFromFile() -> not a regular file [" + shown + "].");
         return;
     }
-    if (opened != InputFile::Status::Opened || in.atEnd()) {
+    if (opened != InputFile::Status::Open || in.atEnd()) {
         problems.print("Mesh::readFromFile() -> can't open inputfile " + shown +
                        " for reading or EOF detected.");
         return;

@@ -1,4 +1,5 @@
-// Ending the program through the exit handlers, or handing the exit to a caller that asked.
+// Ending the program through the exit handlers, or handing the exit to a caller that asked
+// (a reader run again while the viewer runs; every read in the fuzzing build).
 #include "util/ProgramExit.h"
 
 #include <cstdlib>
@@ -30,7 +31,11 @@ void exitProgram(int status) {
     }
     std::cout.flush();
     std::cerr.flush();
+#ifdef SDLVIEW_EXIT_THROWS
+    throw ProgramExitRequest{status};
+#else
     std::exit(status);
+#endif
 }
 
 FatalExitsThrow::FatalExitsThrow() : previous(exitsThrow) {

@@ -13,7 +13,9 @@
 using ExitHook = std::function<int(int status)>;
 void setExitHook(ExitHook hook);
 
-// What exitProgram throws instead, while a FatalExitsThrow lives on the calling thread.
+// What exitProgram throws instead, while a FatalExitsThrow lives on the calling thread, and
+// always in the fuzzing build (SDLVIEW_EXIT_THROWS), so that a fuzzer can go on with its next
+// input after an exit the program documents.
 struct ProgramExitRequest {
     int status;
 };

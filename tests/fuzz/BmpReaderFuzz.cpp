@@ -1,12 +1,8 @@
 // libFuzzer target of the BMP reader: every input is written to a file and loaded.
 //
-// Build and run (clang):
-//   scripts/build fuzz
-//   mkdir -p /tmp/bmp-corpus
-//   build/fuzz/tests/fuzz/bmp_fuzz -max_len=4096 -max_total_time=300 /tmp/bmp-corpus \
-//       tests/data/image/hostile
-// A crashing input is written as crash-<hash> into the working directory; keep it under
-// tests/data/image/hostile/ as a regression fixture.
+// scripts/fuzz builds and runs it (scripts/fuzz 300 bmp_fuzz for five minutes); an input that
+// fails is kept under build/fuzz/fuzz-runs/bmp_fuzz/ and belongs under
+// tests/data/image/hostile/ as a fixture.
 //
 // Besides the sanitizers' checks, a load must either succeed with a whole image that writes
 // and reads back unchanged, or fail with one message line and the pixmap left as it was.
@@ -37,7 +33,9 @@ void check(bool condition, const char* what) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string base = "/tmp/bmp_fuzz." + std::to_string(getpid());
+    const std::string base =
+        (access("/dev/shm", W_OK) == 0 ? "/dev/shm/bmp_fuzz." : "/tmp/bmp_fuzz.") +
+        std::to_string(getpid());
     inPath = base + ".in.bmp";
     outPath = base + ".out.bmp";
     std::cout.rdbuf(printed.rdbuf());

@@ -28,16 +28,6 @@
 #include "glm/GLMLib.h"
 #include "util/ProgramExit.h"
 
-// The reader's fatal exits (a missing library, an unknown vertex keyword) would end the fuzzing
-// run. This definition takes the place of the library's while the fuzz build has no throwing
-// exits of its own: linked first, it keeps util/ProgramExit.cpp out of the executable.
-struct ProgramExited {
-    int status;
-};
-void exitProgram(int status) {
-    throw ProgramExited{status};
-}
-
 namespace {
 
 std::string dir, objPath, mtlPath, outPath;
@@ -102,7 +92,7 @@ GLMModel* read(const std::string& path, int& exitStatus) {
     exitStatus = -1;
     try {
         return GLMLib::_glmReadOBJ(path);
-    } catch (const ProgramExited& e) {
+    } catch (const ProgramExitRequest& e) { // a documented exit: the fuzz build throws it
         exitStatus = e.status;
         return nullptr;
     }

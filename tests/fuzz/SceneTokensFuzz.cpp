@@ -1,9 +1,4 @@
-// libFuzzer target of the scene tokenizer and keyword table.
-//
-// Build and run (clang):
-//   scripts/build fuzz
-//   mkdir -p /tmp/tokens-corpus && cp scenes/*.sdl /tmp/tokens-corpus/
-//   build/fuzz/tests/fuzz/tokens_fuzz -max_len=4096 -max_total_time=300 /tmp/tokens-corpus
+// libFuzzer target of the scene tokenizer and keyword table (scripts/fuzz runs it).
 //
 // The input is cut at every byte 0xFE: the first piece becomes the scene's input, each further
 // piece is placed in front of the unread rest (as a definition body is) after as many tokens
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "scene/Scene.h"
+#include "scene/SceneReader.h"
 
 namespace {
 
@@ -37,11 +33,13 @@ void checkToken(const std::string& t) {
         check(c != '!', "a comment mark inside a token");
         check(t.size() == 1 || (c != '{' && c != '}'), "a brace inside a longer token");
     }
-    const TokenKind kind = Scene::classifyToken(t);
+    const TokenKind kind = SceneReader::classifyToken(t);
     const int k = int(kind);
     check(k >= 0 && k <= 92 && k != 90 && k != 91, "a kind out of range");
-    if (kind == TokenKind::Identifier) check(Scene::isIdentifier(t), "identifier kind mismatch");
-    if (kind == TokenKind::Unrecognised) check(!Scene::isIdentifier(t), "an unclassified name");
+    if (kind == TokenKind::Identifier)
+        check(SceneReader::isIdentifier(t), "identifier kind mismatch");
+    if (kind == TokenKind::Unrecognised)
+        check(!SceneReader::isIdentifier(t), "an unclassified name");
     if (t == "{") check(kind == TokenKind::LeftBrace, "left brace kind");
     if (t == "}") check(kind == TokenKind::RightBrace, "right brace kind");
 }
@@ -58,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static Scene scene;
-    scene.setInput(pieces[0]);
+    static SceneReader reader(scene);
+    reader.setInput(pieces[0]);
     std::size_t next = 1;
     int untilPrepend = next < pieces.size() && !pieces[next].empty()
                            ? static_cast<unsigned char>(pieces[next][0]) % 8
@@ -71,21 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
         check(++count <= limit, "more tokens than characters");
         if (next < pieces.size() && untilPrepend-- <= 0) {
-            scene.input.prepend(pieces[next].size() > 1 ? pieces[next].substr(1) : "");
+            reader.input.prepend(pieces[next].size() > 1 ? pieces[next].substr(1) : "");
             ++next;
             untilPrepend = next < pieces.size() && !pieces[next].empty()
                                ? static_cast<unsigned char>(pieces[next][0]) % 8
                                : 0;
         }
-        const std::string t = scene.readToken();
-        check(scene.lineCounter >= 1 && scene.tokenLine >= 1, "a line below 1");
-        check(scene.tokenLine <= scene.lineCounter, "a token line past the line count");
-        check(scene.tokenLine >= lastLine, "the token line went back");
-        lastLine = scene.tokenLine;
+        const std::string t = reader.readToken();
+        check(reader.lineCounter >= 1 && reader.tokenLine >= 1, "a line below 1");
+        check(reader.tokenLine <= reader.lineCounter, "a token line past the line count");
+        check(reader.tokenLine >= lastLine, "the token line went back");
+        lastLine = reader.tokenLine;
         if (t == " ") {
             if (next < pieces.size()) continue; // more text comes in front of the end
-            check(scene.readToken().empty(), "a token after the end marker");
-            check(scene.readToken().empty(), "a token after the end marker");
+            check(reader.readToken().empty(), "a token after the end marker");
+            check(reader.readToken().empty(), "a token after the end marker");
             break;
         }
         check(!t.empty() || next < pieces.size(), "an empty string before the end marker");

@@ -1,6 +1,8 @@
 // Pixmap construction, BMP reading and writing, progress output, hostile files, chroma keys.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -271,7 +273,8 @@ TEST(RGBApixmap, HostileFilesAreRefusedAndChangeNothing) {
                "], width and height must be positive.\n";
     };
     auto large = [&](const std::string& wh, const std::string& file) {
-        return pre + "image too large [" + wh + "] in file [" + dir + file + "].\n";
+        return pre + "image too large [" + wh + "] in file [" + dir + file +
+               "], at most 67108864 pixels.\n";
     };
     auto truncated = [&](const std::string& wh, const std::string& file) {
         return pre + "truncated pixel data for [" + wh + "] pixels in file [" + dir + file + "].\n";
@@ -293,8 +296,9 @@ TEST(RGBApixmap, HostileFilesAreRefusedAndChangeNothing) {
         {"negative-height.bmp", size("3 x -2", "negative-height.bmp")},
         {"huge-both.bmp", large("2147483647 x 2147483647", "huge-both.bmp")},
         {"square-overflow.bmp", large("46341 x 46341", "square-overflow.bmp")},
-        {"huge-width-one-row.bmp", truncated("536870911 x 1", "huge-width-one-row.bmp")},
-        {"huge-height.bmp", truncated("1 x 100000000", "huge-height.bmp")},
+        {"too-many-pixels.bmp", large("46340 x 46340", "too-many-pixels.bmp")},
+        {"huge-width-one-row.bmp", large("536870911 x 1", "huge-width-one-row.bmp")},
+        {"huge-height.bmp", large("1 x 100000000", "huge-height.bmp")},
         {"short-rows.bmp", truncated("4 x 4", "short-rows.bmp")},
         {"short-last-row.bmp", truncated("3 x 2", "short-last-row.bmp")},
         {"offset-beyond-end.bmp", truncated("2 x 2", "offset-beyond-end.bmp")},
@@ -309,6 +313,71 @@ TEST(RGBApixmap, HostileFilesAreRefusedAndChangeNothing) {
         std::string printed = captureStdout([&] { ok = pm.loadFromBMPFile(dir + c.file); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(printed, c.message);
+        expectSentinel(pm);
+    }
+}
+
+// A header may ask for more than memory holds while the file passes every test of its length:
+// a sparse file of a few KB on disk. Sizes are refused by their pixel count before anything is
+// allocated; the largest image allowed loads.
+TEST(RGBApixmap, ImagesAreLimitedInPixelsWhateverTheFileLength) {
+    TempDir dir;
+    auto sparse = [&](const std::string& name, std::int64_t width, std::int64_t height) {
+        std::string header = "BM";
+        append32(header, 0);
+        append32(header, 0);
+        append32(header, 54);
+        append32(header, 40);
+        append32(header, std::uint32_t(width));
+        append32(header, std::uint32_t(height));
+        append16(header, 1);
+        append16(header, 24);
+        header.append(24, '\0');
+        const std::string file = dir.write(name, header);
+        const std::uint64_t rowBytes = 4 * ((3 * std::uint64_t(width) + 3) / 4);
+        std::filesystem::resize_file(file, 54 + rowBytes * std::uint64_t(height));
+        return file;
+    };
+    struct Case {
+        std::int64_t width, height;
+        bool loads;
+    } cases[] = {
+        {46340, 46340, false}, // 8.6 GB asked for
+        {20000, 20000, false}, // 1.5 GB
+        {8193, 8192, false},
+        {8192, 8192, true},
+    };
+    for (const Case& c : cases) {
+        const std::string wh = std::to_string(c.width) + " x " + std::to_string(c.height);
+        SCOPED_TRACE(wh);
+        const std::string file = sparse("big.bmp", c.width, c.height);
+        RGBApixmap pm = sentinelPixmap();
+        bool ok = !c.loads;
+        const std::string printed = captureStdout([&] { ok = pm.loadFromBMPFile(file); });
+        EXPECT_EQ(ok, c.loads);
+        if (c.loads) {
+            EXPECT_EQ(std::int64_t(pm.getNumCols()) * pm.getNumRows(), MAX_IMAGE_PIXELS);
+            EXPECT_EQ(pm.getPixel(8191, 8191), RGBA(0, 0, 0, 0));
+        } else {
+            EXPECT_EQ(printed, "RGBApixmap::loadFromBMPFile() -> image too large [" + wh +
+                                   "] in file [" + file + "], at most 67108864 pixels.\n");
+            expectSentinel(pm);
+        }
+    }
+}
+
+// FIFOs and devices are refused at once, never waited for: a FIFO without a writer would block
+// the open for ever, a device the reads.
+TEST(RGBApixmap, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/texture.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+        RGBApixmap pm = sentinelPixmap();
+        bool ok = true;
+        const std::string printed = captureStdout([&] { ok = pm.loadFromBMPFile(name); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(printed, "RGBApixmap::loadFromBMPFile() -> not a regular file [" + name + "].\n");
         expectSentinel(pm);
     }
 }

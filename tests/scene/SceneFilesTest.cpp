@@ -286,6 +286,24 @@ TEST_F(SceneFiles, TheListenerHearsOfEveryFileNamed) {
 
 using SceneExits = SceneFiles;
 
+// An image that is a FIFO ends the read like any image that cannot be loaded, at once: the
+// open does not wait for a writer.
+TEST_F(SceneExits, AnImageTextureThatIsAFifoIsRefusedWithoutWaiting) {
+    const std::string fifo = dir.path() + "/texture.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string name = relativeName(dir, "texture.bmp");
+    const std::string file = write("fifo.sdl", "IMAGETEXTURE " + name + " 1 1 1 SPHERE");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Scene s;
+            s.readFromFile(file);
+            std::exit(99); // not reached
+        },
+        testing::ExitedWithCode(0),
+        "RGBApixmap::loadFromBMPFile\\(\\) -> not a regular file \\[" + name + "\\]\\.");
+}
+
 TEST_F(SceneExits, FatalInputEndsTheProgram) {
     struct Case {
         const char* sdl;

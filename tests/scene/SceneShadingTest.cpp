@@ -224,6 +224,8 @@ TEST(SceneShading, SpotCone) {
         bool lit;
     } cases[] = {
         {"on the axis", 30, 0, 0, true},
+        // The cone's edge belongs to it: a cone of 0 degrees lights its axis alone.
+        {"on the axis of a cone of no width", 0, 0, 0, true},
         {"inside the cone", 30, 2, 20, true},
         {"outside the cone", 15, 2, 20, false},
         {"wide cone", 120, 1, 20, true},
@@ -405,32 +407,44 @@ TEST(SceneShading, TotalInternalReflectionAndDisabledRefraction) {
 }
 
 TEST(SceneShading, PrioritiesChooseTheMedium) {
-    // A ray inside a fast medium of high priority enters a slow object of lower priority: the
-    // medium stays the fast one, so the ray is not bent.
-    Scene scene;
-    TraceContext ctx(scene);
-    Material outer = blank();
-    outer.speedOfLight = 2;
-    outer.priority = 5;
-    Material inner = blank();
-    inner.transparency = 1;
-    inner.speedOfLight = 0.5;
-    inner.priority = 1;
-    auto big = sphere(Vector3D(0, 0, 0), 50, outer);
-    Ray r(Point3D(-0.5, 0, 5), Vector3D(0.5, 0, -5));
-    r.inside[0] = big.get();
-    r.numInside = 1;
-    r.isInside = true;
-    scene.addObject(placed<Cube>(Vector3D(0, 0, -1), Vector3D(10, 10, 1), inner));
-    recordEverything(ctx);
-    scene.shade(r, ctx);
-    ASSERT_GE(ctx.pathSegments.size(), 1u);
-    Vector3D d = direction(ctx.pathSegments[0]);
-    d.normalize();
-    Vector3D in = r.dir;
-    in.normalize();
-    EXPECT_NEAR(d.x, in.x, 1e-12) << "c2 = c1: no bending";
-    EXPECT_NEAR(d.z, in.z, 1e-12);
+    // A ray inside a fast medium (speed 2) enters a slow object (speed 0.5): only a priority
+    // above the medium's makes the object's speed count; at an equal priority the medium the
+    // ray is already in stays, so the ray is not bent.
+    struct Case {
+        const char* what;
+        int outerPriority, innerPriority;
+        double eta; // c2 / c1
+    } cases[] = {
+        {"lower priority", 5, 1, 1},
+        {"equal priority", 3, 3, 1},
+        {"higher priority", 1, 5, 0.25},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        TraceContext ctx(scene);
+        Material outer = blank();
+        outer.speedOfLight = 2;
+        outer.priority = c.outerPriority;
+        Material inner = blank();
+        inner.transparency = 1;
+        inner.speedOfLight = 0.5;
+        inner.priority = c.innerPriority;
+        auto big = sphere(Vector3D(0, 0, 0), 50, outer);
+        // 30 degrees onto the top face of the slab, inside the big sphere.
+        Ray r(Point3D(-0.5, 0, std::sqrt(0.75)), Vector3D(0.5, 0, -std::sqrt(0.75)));
+        r.inside[0] = big.get();
+        r.numInside = 1;
+        r.isInside = true;
+        scene.addObject(placed<Cube>(Vector3D(0, 0, -1), Vector3D(10, 10, 1), inner));
+        recordEverything(ctx);
+        scene.shade(r, ctx);
+        ASSERT_GE(ctx.pathSegments.size(), 1u) << c.what;
+        Vector3D d = direction(ctx.pathSegments[0]);
+        d.normalize();
+        // Snell: sin r = eta * sin 30.
+        EXPECT_NEAR(d.x, c.eta * 0.5, 1e-9) << c.what;
+        EXPECT_LT(d.z, 0) << c.what;
+    }
 }
 
 TEST(SceneShading, FiftyFirstNestedObjectIsNotEntered) {

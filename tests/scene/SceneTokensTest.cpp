@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +235,20 @@ TEST(SceneTokens, KeywordKindsFollowTheTableOrder) {
     EXPECT_EQ(static_cast<int>(SceneReader::classifyToken(" ")), 90);
     EXPECT_EQ(static_cast<int>(TokenKind::Unused), 91);
     EXPECT_EQ(static_cast<int>(SceneReader::classifyToken("#")), 92);
+}
+
+// The fuzzers' dictionary must name every keyword, or they find the statements it lacks only
+// by chance.
+TEST(SceneTokens, TheFuzzDictionaryHoldsEveryKeyword) {
+    std::ifstream dict(TEST_SOURCE_DIR "/tests/fuzz/sdl.dict");
+    ASSERT_TRUE(dict) << "tests/fuzz/sdl.dict";
+    std::set<int> kinds;
+    std::string line;
+    while (std::getline(dict, line)) {
+        if (line.size() < 2 || line.front() != '"' || line.back() != '"') continue;
+        kinds.insert(static_cast<int>(SceneReader::classifyToken(line.substr(1, line.size() - 2))));
+    }
+    for (int kind = 1; kind <= 89; ++kind) EXPECT_TRUE(kinds.count(kind)) << "kind " << kind;
 }
 
 TEST(SceneTokens, Identifiers) {

@@ -168,7 +168,7 @@ TEST(SdlTerrain, Refusals) {
          "[tests/data/image/hostile/zero-width.bmp], width and height must be positive.\n"},
         {" from-bmp tests/data/image/hostile/huge-both.bmp" + fromBmp, 1,
          "RGBApixmap::loadFromBMPFile() -> image too large [2147483647 x 2147483647] in file "
-         "[tests/data/image/hostile/huge-both.bmp].\n"},
+         "[tests/data/image/hostile/huge-both.bmp], at most 67108864 pixels.\n"},
         {" from-bmp " + one + fromBmp, 1,
          "Loading [" + one +
              "] - done.\nsdlterrain -> the image has no squares [1 x 1], a "

@@ -1,6 +1,8 @@
 // Camera path files and the eye's walk along a path, including damaged and degenerate files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "support/TestSupport.h"
@@ -18,37 +20,55 @@ Camera pathCamera() {
 }
 
 TEST(CameraPath, WhatAFileGives) {
+    using R = CameraPathRead;
     struct Case {
         const char* name;
         const char* content;
         int count;
+        CameraPathRead how;
     };
     const Case cases[] = {
-        {"count 2", "2\n0 0 0\n10 0 0\n", 2},
-        {"count 1", "1\n5 5 5\n", 0},
-        {"count 0", "0\n", 0},
-        {"negative count", "-4\n1 2 3\n4 5 6\n", 0},
-        {"no count", "", 0},
-        {"count not a number", "many\n1 2 3\n4 5 6\n", 0},
-        {"fewer points than counted", "5\n0 0 0\n1 0 0\n2 0 0\n", 3},
-        {"only one point of two", "2\n0 0 0\n", 0},
-        {"last triple incomplete", "3\n0 0 0\n1 1 1\n2 2\n", 2},
-        {"huge count", "2000000000\n0 0 0\n1 0 0\n", 2},
-        {"more points than counted", "2\n0 0 0\n1 0 0\n2 0 0\n", 2},
-        // Segments too long to measure in doubles end the path where they start.
-        {"first segment overflows", "3\n-1e308 0 0\n1e308 0 0\n5 5 5\n", 0},
-        {"later segment overflows", "4\n0 0 0\n1e150 0 0\n1e200 0 0\n0 0 0\n", 2},
-        {"length overflows, difference does not", "2\n0 0 0\n1e200 0 0\n", 0},
+        {"count 2", "2\n0 0 0\n10 0 0\n", 2, R::Complete},
+        {"count 1", "1\n5 5 5\n", 0, R::CountBelowTwo},
+        {"count 0", "0\n", 0, R::CountBelowTwo},
+        {"negative count", "-4\n1 2 3\n4 5 6\n", 0, R::CountBelowTwo},
+        {"no count", "", 0, R::NoCount},
+        {"count not a number", "many\n1 2 3\n4 5 6\n", 0, R::NoCount},
+        {"fewer points than counted", "5\n0 0 0\n1 0 0\n2 0 0\n", 3, R::Truncated},
+        {"only one point of two", "2\n0 0 0\n", 0, R::Truncated},
+        {"last triple incomplete", "3\n0 0 0\n1 1 1\n2 2\n", 2, R::Truncated},
+        {"huge count", "2000000000\n0 0 0\n1 0 0\n", 2, R::Truncated},
+        {"more points than counted", "2\n0 0 0\n1 0 0\n2 0 0\n", 2, R::Complete},
+        // Lengths are measured without squaring the components, so every segment whose length
+        // is a finite double counts; only a difference beyond the doubles ends the path.
+        {"far, but measurable", "2\n0 0 0\n1e300 0 0\n", 2, R::Complete},
+        {"far on every axis", "2\n1e300 1e300 1e300\n-1e300 -1e300 -1e300\n", 2, R::Complete},
+        {"first difference overflows", "3\n-1e308 0 0\n1e308 0 0\n5 5 5\n", 0, R::Unmeasurable},
+        {"later difference overflows", "4\n0 0 0\n1e308 0 0\n-1e308 0 0\n0 0 0\n", 2,
+         R::Unmeasurable},
     };
     TempDir dir;
     for (const Case& k : cases) {
         CameraPath path;
-        path.load(dir.write("path.txt", k.content));
+        EXPECT_EQ(path.load(dir.write("path.txt", k.content)), k.how) << k.name;
         EXPECT_EQ(path.count(), k.count) << k.name;
     }
     CameraPath path;
-    path.load(dir.path() + "/missing.txt");
+    EXPECT_EQ(path.load(dir.path() + "/missing.txt"), R::CannotOpen);
+    EXPECT_EQ(path.load(dir.path()), R::CannotOpen);
     EXPECT_EQ(path.count(), 0);
+}
+
+// A FIFO would block the open until a writer comes, a device the reads: neither is read.
+TEST(CameraPath, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/path.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+        CameraPath path;
+        EXPECT_EQ(path.load(name), CameraPathRead::NotRegular) << name;
+        EXPECT_EQ(path.count(), 0);
+    }
 }
 
 TEST(CameraPath, WalksAStraightSegmentInSteps) {
@@ -111,18 +131,55 @@ TEST(CameraPath, APathOfOnePlaceDoesNotMoveTheCamera) {
     EXPECT_EQ(c.eye, Point3D(0, 2, 3));
 }
 
-TEST(CameraPath, AHugeButMeasurableWalkStaysFiniteAndEnds) {
-    TempDir dir;
+TEST(CameraPath, AFarWalkIsMeasuredAndStaysFinite) {
     CameraPath path;
-    path.load(dir.write("path.txt", "3\n0 0 0\n-1e150 0 0\n1e200 0 0\n"));
+    ASSERT_EQ(path.load("tests/data/trace/far-path.txt"), CameraPathRead::Complete);
+    EXPECT_EQ(CameraPath::segmentLength(path.point(0), path.point(1)), 1e300);
     Camera c = pathCamera();
     int steps = 0;
-    while (path.follow(c, 4e149)) {
+    double lastX = -1;
+    while (path.follow(c, 1e299)) {
+        ASSERT_TRUE(std::isfinite(c.eye.x)) << "step " << steps;
+        EXPECT_NEAR(c.eye.x, steps * 1e299, 1e286) << "step " << steps;
+        EXPECT_GT(c.eye.x, lastX);
+        lastX = c.eye.x;
+        ASSERT_LT(++steps, 20);
+    }
+    // Ten steps of a tenth, one more if the sum of ten tenths rounds below the length.
+    EXPECT_TRUE(steps == 10 || steps == 11) << steps;
+}
+
+// Steps so long that the distance carried over overflows used to give the next segment an
+// infinite distance, and the eye NaN; such a step now passes all that is left.
+TEST(CameraPath, AStepBeyondEveryFiniteDistanceEndsTheWalk) {
+    CameraPath path;
+    ASSERT_EQ(path.load("tests/data/trace/overflowing-step-path.txt"), CameraPathRead::Complete);
+    Camera c = pathCamera();
+    int steps = 0;
+    while (path.follow(c, 1e308)) {
         ASSERT_TRUE(std::isfinite(c.eye.x) && std::isfinite(c.eye.y) && std::isfinite(c.eye.z))
             << "step " << steps;
-        ASSERT_LT(++steps, 100);
+        ASSERT_LT(++steps, 10);
     }
-    EXPECT_EQ(steps, 3); // three steps along the one segment that can be measured
+    EXPECT_EQ(steps, 2); // x = 0 and 1e308; the second step overflows past the end
+    EXPECT_EQ(c.eye, Point3D(1e308, 0, 0));
+}
+
+// A long segment followed by a short one: the distance carried into the short one is far
+// larger than it, which must not overflow the eye's place.
+TEST(CameraPath, ALongCarryIntoATinySegmentStaysFinite) {
+    TempDir dir;
+    CameraPath path;
+    ASSERT_EQ(path.load(dir.write("path.txt", "3\n0 0 0\n1e300 0 0\n1e300 1e-11 0\n")),
+              CameraPathRead::Complete);
+    Camera c = pathCamera();
+    int steps = 0;
+    while (path.follow(c, 3e299)) {
+        ASSERT_TRUE(std::isfinite(c.eye.x) && std::isfinite(c.eye.y) && std::isfinite(c.eye.z))
+            << "step " << steps;
+        ASSERT_LT(++steps, 10);
+    }
+    EXPECT_EQ(steps, 5); // four along the first segment, one on the short one
 }
 
 TEST(CameraPath, LoadingStartsAgain) {
