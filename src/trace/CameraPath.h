@@ -27,6 +27,12 @@ public:
     // reached.
     bool follow(Camera& camera, double step);
 
+    // The eye of frame k (1 ... frames) of a fly-through: the frames lie evenly along the path
+    // by the distance travelled, the first at its first point and the last at its last (a
+    // single frame at the first point). Each frame's point is found on its own, so a frame
+    // rendered alone is the frame of the whole fly-through. Needs a path.
+    Point3D framePoint(int k, int frames) const;
+
 private:
     std::vector<Point3D> points;
     double pathDistance = 0; // travelled inside the current segment
