@@ -95,6 +95,7 @@ int runBatchRender(int argc, const char* const* argv) {
                              settings.trace.layout);
         TileBand band;
         const int k = settings.tileK, n = settings.tileN, rows = grid.rows();
+        if (rows == 0) return noImage("the picture has no rows of blocks to cut into tiles");
         if (n < 1 || n > rows)
             return noImage("the picture can't be cut into " + std::to_string(n) +
                            " tiles: it has " + std::to_string(rows) + " rows of blocks, so 1 to " +

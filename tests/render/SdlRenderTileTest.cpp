@@ -148,6 +148,8 @@ TEST(SdlRenderTiles, BadTilesWriteNothingAndSayWhyInOneLine) {
         {scene + " " + options + " --tile 1/0 -o out.tile",
          "the picture can't be cut into 0 tiles: it has 4 rows of blocks, so 1 to 4 tiles"},
         {scene + " " + options + " --tile 1/4 -o nodir/out.tile", "no such directory [nodir]"},
+        {scene + " --viewer-frame --width 30 --height 7 --block 3 --tile 1/1 -o out.tile",
+         "the picture has no rows of blocks to cut into tiles"},
         {"merge t1.tile t3.tile -o out.png", "tile 2 of 3 is missing"},
         {"merge t3.tile -o out.png", "tiles 1 and 2 of 3 are missing"},
         {"merge t1.tile t2.tile t3.tile t2.tile -o out.png",

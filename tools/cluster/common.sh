@@ -57,6 +57,7 @@ parse_command_line() {
     [ "$tiles" != 0 ] || n=$frames
     [[ $n =~ ^[1-9][0-9]{0,5}$ ]] || usage_error "a count from 1 to 999999 expected [$n]"
     find_sdlrender
+    mkdir -p "$(dirname "$output")" || exit 1
     # The tiles beside the picture, in a directory of their own.
     if [ "$tiles" != 0 ]; then
         [ -n "$tile_dir" ] || tile_dir="${output%.*}.tiles"
