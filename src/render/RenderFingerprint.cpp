@@ -48,9 +48,9 @@ std::string numbers(std::initializer_list<double> values) {
 std::vector<std::string> renderFingerprint(const NamedFiles& files, const TraceOptions& o,
                                            std::uint32_t seed, const Camera& c) {
     Fnv1a scene;
-    for (const auto& [name, path] : files) {
-        scene.add(name);
-        std::ifstream in(path, std::ios::binary);
+    // Contents only: the same scene named from another directory is the same render.
+    for (const auto& file : files) {
+        std::ifstream in(file.second, std::ios::binary);
         if (!in) {
             scene.add("(none)");
             continue;

@@ -15,7 +15,8 @@ struct TraceOptions;
 using NamedFiles = std::vector<std::pair<std::string, std::string>>;
 
 // Fingerprint lines of a tile file (render/TileFile.h), "key value":
-//   scene  a 64-bit FNV-1a hash of the files' names as written and their contents, in order;
+//   scene  a 64-bit FNV-1a hash of the files' contents, in order (a file that cannot be read
+//          counts as such);
 //   trace  the options of the block loop besides the grid and the rescaling (in the header);
 //   seed   the seed of the random numbers;
 //   camera the eye, the axes, the near distance and the projection window, exactly.

@@ -182,8 +182,15 @@ TEST(SdlRenderTiles, BadTilesWriteNothingAndSayWhyInOneLine) {
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out.png")) << c.args;
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out.tile")) << c.args;
     }
-    // The three good ones still merge.
+    // The three good ones still merge, also with a tile of the same scene named from
+    // elsewhere.
     EXPECT_EQ(sdlrender(dir, "merge t2.tile t3.tile t1.tile -o out.png").status, 0);
+    std::filesystem::create_directory(dir.path() + "/sub");
+    ASSERT_EQ(runCommand("cd '" + dir.path() + "/sub' && '" + bin + "' ../" + scene + " " +
+                         options + " --tile 2/3 -o ../sub.tile >/dev/null 2>&1")
+                  .status,
+              0);
+    EXPECT_EQ(sdlrender(dir, "merge t1.tile sub.tile t3.tile -o again.png").status, 0);
 }
 
 TEST(SdlRenderTiles, UsageErrorsOfTheMerge) {
