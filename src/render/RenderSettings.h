@@ -10,6 +10,10 @@
 #include "math/Vector3D.h"
 #include "trace/BlockTracer.h"
 
+// Big enough for posters, small enough that the colour and 8-bit pictures fit in memory.
+constexpr int MAX_PICTURE_EDGE = 16384;
+constexpr long long MAX_PICTURE_PIXELS = 8192LL * 8192LL;
+
 struct RenderSettings {
     std::string sceneFile;
     std::string outputFile; // empty: the scene's base name with ".png"
@@ -40,6 +44,16 @@ struct RenderSettings {
     // --pick x,y: the ray tree of that pixel (from the top-left corner) instead of an image.
     bool pick = false;
     int pickX = 0, pickY = 0;
+    // --tile K/N: one band of the picture into a tile file (trace/TileBand.h). The numbers
+    // are checked against the picture by the run.
+    bool tile = false;
+    int tileK = 0, tileN = 0;
+    // --path FILE --frames N [--frame K]: a fly-through of N frames along the camera path,
+    // or its frame K alone (oneFrame; the run checks K); frames 0 without a path.
+    std::string pathFile;
+    int frames = 0;
+    bool oneFrame = false;
+    int frame = 0;
 };
 
 enum class CommandLineResult { Render, Help, Error };
@@ -52,3 +66,11 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv,
 
 // "scenes/room.sdl" renders to "room.png" in the working directory.
 std::string defaultOutputName(const std::string& sceneFile);
+
+// The file of frame k of a fly-through of `frames` frames: the number before the extension,
+// with at least four digits ("fly/out.png" gives "fly/out_0007.png").
+std::string frameFileName(const std::string& outputFile, int k, int frames);
+
+// The default name of tile k of n: "room_03of16.tile", with the frame's number for a frame of
+// a fly-through ("room_0007_03of16.tile").
+std::string defaultTileName(const std::string& sceneFile, int k, int n, int frame, int frames);
