@@ -2,6 +2,8 @@
 // hit, every box met, and a search that may stop at the first find.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -11,10 +13,8 @@
 // A ray as the slab tests need it: start, reciprocal direction, and per axis which bound it
 // meets first.
 struct RaySlabs {
-    typedef double Double2 __attribute__((vector_size(16)));
     double s[3], inv[3];
     bool negative[3];
-    Double2 s2[3], inv2[3];
     int nearBound[3], farBound[3]; // 0 lower, 1 upper
 
     RaySlabs(const Point3D& start, const Vector3D& dir);
@@ -48,21 +48,39 @@ struct RaySlabs {
 // every item gives, as long as the test of an item never succeeds outside its box.
 class BoundingVolumeHierarchy {
 public:
-    // Binned surface-area splits; an item much larger than the rest (a floor) may form a child
-    // of its own.
-    void build(const std::vector<Box>& boxes);
+    // The vector instructions the walks test a node's four boxes with. The build may not use
+    // more than the baseline of the architecture, so the wider ones are chosen when the
+    // processor running the program has them.
+    enum class Instructions { Sse2, Avx2 };
+    static bool avx2Available();
+    static Instructions bestInstructions() {
+        return avx2Available() ? Instructions::Avx2 : Instructions::Sse2;
+    }
+
+    // Binned surface-area splits, then nodes of up to four children; an item much larger than
+    // the rest (a floor) may form a child of its own. Avx2 falls back to Sse2 where the
+    // processor lacks it.
+    void build(const std::vector<Box>& boxes, Instructions instructions = bestInstructions());
     void clear();
-    bool isEmpty() const { return items.empty(); }
-    std::size_t size() const { return items.size(); }
+    bool isEmpty() const { return itemCount == 0; }
+    std::size_t size() const { return itemCount; }
+    Instructions instructions() const { return avx2 ? Instructions::Avx2 : Instructions::Sse2; }
 
     // test(item, tMax) for the items whose boxes the ray meets within [0, tMax], nearer
-    // subtrees first; the test may lower tMax (to its nearest hit), which prunes what lies
+    // boxes first; the test may lower tMax (to its nearest hit), which prunes what lies
     // beyond. Boxes entered exactly at tMax are still visited, so ties can be decided by the
     // test.
-    template <class Test> void nearest(const RaySlabs& r, double& tMax, Test&& test) const;
+    template <class Test> void nearest(const RaySlabs& r, double& tMax, Test&& test) const {
+        if (avx2)
+            nearestAvx2(r, tMax, test);
+        else
+            nearestSse2(r, tMax, test);
+    }
     // test(item) for the items whose boxes the ray meets within [0, tMax]; a test that returns
     // true ends the walk, and so does any.
-    template <class Test> bool any(const RaySlabs& r, double tMax, Test&& test) const;
+    template <class Test> bool any(const RaySlabs& r, double tMax, Test&& test) const {
+        return avx2 ? anyAvx2(r, tMax, test) : anySse2(r, tMax, test);
+    }
     // visit(item) for every item whose box the ray meets within [0, tMax].
     template <class Visit> void all(const RaySlabs& r, double tMax, Visit&& visit) const {
         any(r, tMax, [&](std::int32_t item) {
@@ -72,102 +90,166 @@ public:
     }
 
 private:
-    typedef double Double2 __attribute__((vector_size(16)));
-    // What the walks use: the two children of a node side by side, so that one ray meets both
-    // boxes at once.
-    struct Pair {
-        Double2 bound[2][3];   // lower and upper bounds per axis, of both children
-        std::int32_t first[2]; // a leaf's first entry, or an inner child's pair
-        std::int32_t count[2]; // entries of a leaf; 0 for an inner child; -1 for none
+    // Four children side by side, so that one ray meets their boxes at once. A child is an
+    // inner node (its index, >= 0) or an item (-1 - item). An absent child's box is empty
+    // (lower bounds +infinity, upper ones -infinity), which no ray meets.
+    struct alignas(32) Node {
+        double bound[2][3][4]; // lower and upper bounds per axis, of the four children
+        std::int32_t child[4];
     };
-    struct Entry {
-        Box box;
-        std::int32_t item;
+    struct Pending {
+        std::int32_t child;
+        double tNear;
     };
-    struct Node; // while building
+    // The depth of the binary tree the nodes are made from; a leaf cut off there may hold
+    // many items, which take at most 16 further levels of four. A walk keeps at most three
+    // children of every level waiting, and four of the deepest.
+    static constexpr int MAX_DEPTH = 48;
+    static constexpr int STACK_SIZE = 3 * (MAX_DEPTH + 16) + 4;
 
-    // The slab test of both boxes of a pair at once. An absent child's box is empty (lower
-    // bounds +infinity, upper ones -infinity), which no ray meets.
-    static void meetsPair(const Pair& q, const RaySlabs& r, double tMax, double tNear[2],
-                          bool meets[2]) {
-        using D2 = RaySlabs::Double2;
-        D2 t0 = {0, 0}, t1 = {tMax, tMax};
+    // The slab test of a node's four boxes: a bit per child met, and where the ray enters
+    // each. The maximum (minimum) instructions give their second operand unless the first is
+    // larger (smaller), which a NaN never is: a NaN bound rejects nothing, as in RaySlabs.
+    static unsigned meetsSse2(const Node& q, const RaySlabs& r, double tMax, double tNear[4]) {
+        __m128d t0a = _mm_setzero_pd(), t0b = t0a;
+        __m128d t1a = _mm_set1_pd(tMax), t1b = t1a;
         for (int k = 0; k < 3; ++k) {
-            const D2 a = (q.bound[r.nearBound[k]][k] - r.s2[k]) * r.inv2[k];
-            const D2 c = (q.bound[r.farBound[k]][k] - r.s2[k]) * r.inv2[k];
-            t0 = a > t0 ? a : t0;
-            t1 = c < t1 ? c : t1;
+            const __m128d s = _mm_set1_pd(r.s[k]), inv = _mm_set1_pd(r.inv[k]);
+            const double* nb = q.bound[r.nearBound[k]][k];
+            const double* fb = q.bound[r.farBound[k]][k];
+            t0a = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(nb), s), inv), t0a);
+            t0b = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(nb + 2), s), inv), t0b);
+            t1a = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(fb), s), inv), t1a);
+            t1b = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(fb + 2), s), inv), t1b);
         }
-        tNear[0] = t0[0], tNear[1] = t0[1];
-        meets[0] = !(t0[0] > t1[0]);
-        meets[1] = !(t0[1] > t1[1]);
+        _mm_storeu_pd(tNear, t0a);
+        _mm_storeu_pd(tNear + 2, t0b);
+        return unsigned(_mm_movemask_pd(_mm_cmpngt_pd(t0a, t1a))) |
+               unsigned(_mm_movemask_pd(_mm_cmpngt_pd(t0b, t1b))) << 2;
     }
 
-    static constexpr int MAX_DEPTH = 48;
-    static constexpr int STACK_SIZE = MAX_DEPTH + 8;
+    template <class Test> void nearestSse2(const RaySlabs& r, double& tMax, Test& test) const;
+    template <class Test> bool anySse2(const RaySlabs& r, double tMax, Test& test) const;
+    template <class Test> void nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const;
+    template <class Test> bool anyAvx2(const RaySlabs& r, double tMax, Test& test) const;
 
-    std::vector<Pair> pairs;
-    std::vector<Entry> items; // leaf by leaf
+    // The met children of a node onto the stack, the nearest on top.
+    static void pushNearestLast(const Node& q, unsigned met, const double tNear[4], Pending* stack,
+                                int& sp) {
+        Pending found[4];
+        int n = 0;
+        for (int c = 0; c < 4; ++c) {
+            if (!(met >> c & 1)) continue;
+            // Insertion by descending entry, so that the nearest ends up last.
+            int j = n++;
+            for (; j > 0 && found[j - 1].tNear < tNear[c]; --j) found[j] = found[j - 1];
+            found[j] = {q.child[c], tNear[c]};
+        }
+        for (int i = 0; i < n; ++i) stack[sp++] = found[i];
+    }
+
+    std::vector<Node> nodes; // the root first
+    std::size_t itemCount = 0;
+    bool avx2 = false;
 };
 
 template <class Test>
-void BoundingVolumeHierarchy::nearest(const RaySlabs& r, double& tMax, Test&& test) const {
-    struct Pending {
-        std::int32_t first, count; // as in a pair
-        double tNear;
-    };
+void BoundingVolumeHierarchy::nearestSse2(const RaySlabs& r, double& tMax, Test& test) const {
     Pending stack[STACK_SIZE];
     int sp = 0;
-    if (!pairs.empty()) stack[sp++] = {0, 0, 0.0};
+    if (!nodes.empty()) stack[sp++] = {0, 0.0};
     while (sp > 0) {
         const Pending p = stack[--sp];
         if (p.tNear > tMax) continue; // a nearer hit was found meanwhile
-        if (p.count == 1) {
-            test(items[std::size_t(p.first)].item, tMax); // its box was the child's
-        } else if (p.count > 1) {
-            for (std::int32_t k = p.first; k < p.first + p.count; ++k) {
-                const Entry& e = items[std::size_t(k)];
-                if (r.meets(e.box, tMax)) test(e.item, tMax);
-            }
-        } else {
-            const Pair& q = pairs[std::size_t(p.first)];
-            double tn[2];
-            bool met[2];
-            meetsPair(q, r, tMax, tn, met);
-            // The nearer child goes on top, so that its hits can prune the farther one.
-            const int nearer = met[0] && met[1] ? (tn[1] < tn[0] ? 1 : 0) : (met[0] ? 0 : 1);
-            const int farther = 1 - nearer;
-            if (met[farther]) stack[sp++] = {q.first[farther], q.count[farther], tn[farther]};
-            if (met[nearer]) stack[sp++] = {q.first[nearer], q.count[nearer], tn[nearer]};
+        if (p.child < 0) {
+            test(-1 - p.child, tMax); // its box was met in its parent
+            continue;
         }
+        const Node& q = nodes[std::size_t(p.child)];
+        double tNear[4];
+        const unsigned met = meetsSse2(q, r, tMax, tNear);
+        pushNearestLast(q, met, tNear, stack, sp);
     }
 }
 
 template <class Test>
-bool BoundingVolumeHierarchy::any(const RaySlabs& r, double tMax, Test&& test) const {
-    struct Pending {
-        std::int32_t first, count; // as in a pair
-    };
-    Pending stack[STACK_SIZE];
+bool BoundingVolumeHierarchy::anySse2(const RaySlabs& r, double tMax, Test& test) const {
+    std::int32_t stack[STACK_SIZE];
     int sp = 0;
-    if (!pairs.empty()) stack[sp++] = {0, 0};
+    if (!nodes.empty()) stack[sp++] = 0;
     while (sp > 0) {
-        const Pending p = stack[--sp];
-        if (p.count == 1) {
-            if (test(items[std::size_t(p.first)].item)) return true;
-        } else if (p.count > 1) {
-            for (std::int32_t k = p.first; k < p.first + p.count; ++k) {
-                const Entry& e = items[std::size_t(k)];
-                if (r.meets(e.box, tMax) && test(e.item)) return true;
-            }
-        } else {
-            const Pair& q = pairs[std::size_t(p.first)];
-            double tn[2];
-            bool met[2];
-            meetsPair(q, r, tMax, tn, met);
-            if (met[1]) stack[sp++] = {q.first[1], q.count[1]};
-            if (met[0]) stack[sp++] = {q.first[0], q.count[0]};
+        const Node& q = nodes[std::size_t(stack[--sp])];
+        double tNear[4];
+        const unsigned met = meetsSse2(q, r, tMax, tNear);
+        for (int c = 0; c < 4; ++c) {
+            if (!(met >> c & 1)) continue;
+            if (q.child[c] >= 0)
+                stack[sp++] = q.child[c];
+            else if (test(-1 - q.child[c]))
+                return true;
         }
     }
     return false;
 }
+
+// The same walks with the four boxes in one register. Compiled for AVX2 whatever the build's
+// baseline; only called where the processor has it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+template <class Test>
+void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const {
+    Pending stack[STACK_SIZE];
+    int sp = 0;
+    if (!nodes.empty()) stack[sp++] = {0, 0.0};
+    while (sp > 0) {
+        const Pending p = stack[--sp];
+        if (p.tNear > tMax) continue; // a nearer hit was found meanwhile
+        if (p.child < 0) {
+            test(-1 - p.child, tMax); // its box was met in its parent
+            continue;
+        }
+        const Node& q = nodes[std::size_t(p.child)];
+        __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_set1_pd(tMax);
+        for (int k = 0; k < 3; ++k) {
+            const __m256d s = _mm256_set1_pd(r.s[k]), inv = _mm256_set1_pd(r.inv[k]);
+            const __m256d nb = _mm256_load_pd(q.bound[r.nearBound[k]][k]);
+            const __m256d fb = _mm256_load_pd(q.bound[r.farBound[k]][k]);
+            t0 = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(nb, s), inv), t0);
+            t1 = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(fb, s), inv), t1);
+        }
+        double tNear[4];
+        _mm256_storeu_pd(tNear, t0);
+        const unsigned met = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(t0, t1, _CMP_NGT_UQ)));
+        pushNearestLast(q, met, tNear, stack, sp);
+    }
+}
+
+template <class Test>
+bool BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test) const {
+    std::int32_t stack[STACK_SIZE];
+    int sp = 0;
+    if (!nodes.empty()) stack[sp++] = 0;
+    while (sp > 0) {
+        const Node& q = nodes[std::size_t(stack[--sp])];
+        __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_set1_pd(tMax);
+        for (int k = 0; k < 3; ++k) {
+            const __m256d s = _mm256_set1_pd(r.s[k]), inv = _mm256_set1_pd(r.inv[k]);
+            const __m256d nb = _mm256_load_pd(q.bound[r.nearBound[k]][k]);
+            const __m256d fb = _mm256_load_pd(q.bound[r.farBound[k]][k]);
+            t0 = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(nb, s), inv), t0);
+            t1 = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(fb, s), inv), t1);
+        }
+        const unsigned met = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(t0, t1, _CMP_NGT_UQ)));
+        for (int c = 0; c < 4; ++c) {
+            if (!(met >> c & 1)) continue;
+            if (q.child[c] >= 0)
+                stack[sp++] = q.child[c];
+            else if (test(-1 - q.child[c]))
+                return true;
+        }
+    }
+    return false;
+}
+
+#pragma GCC pop_options

@@ -99,7 +99,8 @@ void SceneIntersector::clear() {
     movers.clear();
 }
 
-void SceneIntersector::build(const ObjectList& objects) {
+void SceneIntersector::build(const ObjectList& objects,
+                             BoundingVolumeHierarchy::Instructions instructions) {
     clear();
     double scale = 0;
     for (const auto& o : objects)
@@ -140,7 +141,7 @@ void SceneIntersector::build(const ObjectList& objects) {
         boxes.push_back(e.box);
         entries.push_back(e);
     }
-    hierarchy.build(boxes);
+    hierarchy.build(boxes, instructions);
     objectCount = objects.size();
     built = true;
 }

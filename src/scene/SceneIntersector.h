@@ -40,7 +40,8 @@ public:
 
     // Builds the hierarchy for the objects. Until then, after clear(), and whenever the list
     // no longer has the size it was built for, every search tests every object in order.
-    void build(const ObjectList& objects);
+    void build(const ObjectList& objects, BoundingVolumeHierarchy::Instructions instructions =
+                                              BoundingVolumeHierarchy::bestInstructions());
     void clear();
     bool isBuilt() const { return built; }
 

@@ -276,6 +276,29 @@ TEST(SceneIntersector, RandomScenesGiveThePlainSearchesResults) {
     }
 }
 
+// The hierarchy's boxes tested with each set of vector instructions the processor has: the
+// same results as the plain searches.
+TEST(SceneIntersector, EveryInstructionSetGivesThePlainSearchesResults) {
+    using Instructions = BoundingVolumeHierarchy::Instructions;
+    std::vector<Instructions> sets{Instructions::Sse2};
+    if (BoundingVolumeHierarchy::avx2Available()) sets.push_back(Instructions::Avx2);
+    for (const Instructions which : sets) {
+        SCOPED_TRACE(int(which));
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            Rng rng(seed * 104729);
+            const ObjectList objects = randomScene(rng, 80, Transparencies::Tame, false);
+            SceneIntersector acc;
+            acc.build(objects, which);
+            SearchCache cache;
+            int hits = 0;
+            for (int i = 0; i < 1500; ++i)
+                hits += expectSameSearches(acc, objects, randomRay(rng, objects), cache);
+            EXPECT_GT(hits, 300);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 // Rays of a moment see the moving objects where that moment places them; one cache serves
 // moment after moment, and rays at rest in between.
 TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {
