@@ -10,16 +10,6 @@ constexpr int MAX_LEAF = 4;
 constexpr double INF = std::numeric_limits<double>::infinity();
 } // namespace
 
-RaySlabs::RaySlabs(const Point3D& start, const Vector3D& dir) {
-    s[0] = start.x, s[1] = start.y, s[2] = start.z;
-    inv[0] = 1 / dir.x, inv[1] = 1 / dir.y, inv[2] = 1 / dir.z;
-    for (int k = 0; k < 3; ++k) {
-        negative[k] = inv[k] < 0;
-        nearBound[k] = negative[k] ? 1 : 0;
-        farBound[k] = 1 - nearBound[k];
-    }
-}
-
 bool BoundingVolumeHierarchy::avx2Available() {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;

@@ -15,9 +15,22 @@
 struct RaySlabs {
     double s[3], inv[3];
     bool negative[3];
-    int nearBound[3], farBound[3]; // 0 lower, 1 upper
+    // Per axis, where the bounds of the four boxes of a hierarchy node that the ray meets
+    // first (near) and last (far) lie in the node's array of bounds.
+    int nearAt[3], farAt[3];
 
-    RaySlabs(const Point3D& start, const Vector3D& dir);
+    RaySlabs(const Point3D& start, const Vector3D& dir) {
+        s[0] = start.x, s[1] = start.y, s[2] = start.z;
+        // Two reciprocals in one division, each as exact as alone.
+        _mm_storeu_pd(inv, _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(dir.y, dir.x)));
+        inv[2] = 1 / dir.z;
+        // A node keeps bound[lower or upper][axis][box].
+        for (int k = 0; k < 3; ++k) {
+            negative[k] = inv[k] < 0;
+            nearAt[k] = (negative[k] ? 12 : 0) + 4 * k;
+            farAt[k] = (negative[k] ? 0 : 12) + 4 * k;
+        }
+    }
     explicit RaySlabs(const Ray& ray) : RaySlabs(ray.start, ray.dir) {}
 
     // Whether the ray meets the box at some t in [0, tMax]; tNear is where it enters. A zero
@@ -111,12 +124,13 @@ private:
     // each. The maximum (minimum) instructions give their second operand unless the first is
     // larger (smaller), which a NaN never is: a NaN bound rejects nothing, as in RaySlabs.
     static unsigned meetsSse2(const Node& q, const RaySlabs& r, double tMax, double tNear[4]) {
+        const double* b = &q.bound[0][0][0];
         __m128d t0a = _mm_setzero_pd(), t0b = t0a;
         __m128d t1a = _mm_set1_pd(tMax), t1b = t1a;
         for (int k = 0; k < 3; ++k) {
             const __m128d s = _mm_set1_pd(r.s[k]), inv = _mm_set1_pd(r.inv[k]);
-            const double* nb = q.bound[r.nearBound[k]][k];
-            const double* fb = q.bound[r.farBound[k]][k];
+            const double* nb = b + r.nearAt[k];
+            const double* fb = b + r.farAt[k];
             t0a = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(nb), s), inv), t0a);
             t0b = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(nb + 2), s), inv), t0b);
             t1a = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(fb), s), inv), t1a);
@@ -133,19 +147,17 @@ private:
     template <class Test> void nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const;
     template <class Test> bool anyAvx2(const RaySlabs& r, double tMax, Test& test) const;
 
-    // The met children of a node onto the stack, the nearest on top.
+    // The met children of a node onto the stack, ordered so that the nearest is on top.
     static void pushNearestLast(const Node& q, unsigned met, const double tNear[4], Pending* stack,
                                 int& sp) {
-        Pending found[4];
-        int n = 0;
-        for (int c = 0; c < 4; ++c) {
-            if (!(met >> c & 1)) continue;
-            // Insertion by descending entry, so that the nearest ends up last.
-            int j = n++;
-            for (; j > 0 && found[j - 1].tNear < tNear[c]; --j) found[j] = found[j - 1];
-            found[j] = {q.child[c], tNear[c]};
+        const int base = sp;
+        for (; met != 0; met &= met - 1) {
+            const int c = __builtin_ctz(met);
+            const double t = tNear[c];
+            int j = sp++;
+            for (; j > base && stack[j - 1].tNear < t; --j) stack[j] = stack[j - 1];
+            stack[j] = {q.child[c], t};
         }
-        for (int i = 0; i < n; ++i) stack[sp++] = found[i];
     }
 
     std::vector<Node> nodes; // the root first
@@ -180,12 +192,11 @@ bool BoundingVolumeHierarchy::anySse2(const RaySlabs& r, double tMax, Test& test
     while (sp > 0) {
         const Node& q = nodes[std::size_t(stack[--sp])];
         double tNear[4];
-        const unsigned met = meetsSse2(q, r, tMax, tNear);
-        for (int c = 0; c < 4; ++c) {
-            if (!(met >> c & 1)) continue;
-            if (q.child[c] >= 0)
-                stack[sp++] = q.child[c];
-            else if (test(-1 - q.child[c]))
+        for (unsigned met = meetsSse2(q, r, tMax, tNear); met != 0; met &= met - 1) {
+            const std::int32_t child = q.child[__builtin_ctz(met)];
+            if (child >= 0)
+                stack[sp++] = child;
+            else if (test(-1 - child))
                 return true;
         }
     }
@@ -209,19 +220,19 @@ void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test&
             test(-1 - p.child, tMax); // its box was met in its parent
             continue;
         }
-        const Node& q = nodes[std::size_t(p.child)];
+        const double* b = &nodes[std::size_t(p.child)].bound[0][0][0];
         __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_set1_pd(tMax);
         for (int k = 0; k < 3; ++k) {
             const __m256d s = _mm256_set1_pd(r.s[k]), inv = _mm256_set1_pd(r.inv[k]);
-            const __m256d nb = _mm256_load_pd(q.bound[r.nearBound[k]][k]);
-            const __m256d fb = _mm256_load_pd(q.bound[r.farBound[k]][k]);
+            const __m256d nb = _mm256_load_pd(b + r.nearAt[k]);
+            const __m256d fb = _mm256_load_pd(b + r.farAt[k]);
             t0 = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(nb, s), inv), t0);
             t1 = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(fb, s), inv), t1);
         }
         double tNear[4];
         _mm256_storeu_pd(tNear, t0);
         const unsigned met = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(t0, t1, _CMP_NGT_UQ)));
-        pushNearestLast(q, met, tNear, stack, sp);
+        pushNearestLast(nodes[std::size_t(p.child)], met, tNear, stack, sp);
     }
 }
 
@@ -232,20 +243,21 @@ bool BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test
     if (!nodes.empty()) stack[sp++] = 0;
     while (sp > 0) {
         const Node& q = nodes[std::size_t(stack[--sp])];
+        const double* b = &q.bound[0][0][0];
         __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_set1_pd(tMax);
         for (int k = 0; k < 3; ++k) {
             const __m256d s = _mm256_set1_pd(r.s[k]), inv = _mm256_set1_pd(r.inv[k]);
-            const __m256d nb = _mm256_load_pd(q.bound[r.nearBound[k]][k]);
-            const __m256d fb = _mm256_load_pd(q.bound[r.farBound[k]][k]);
+            const __m256d nb = _mm256_load_pd(b + r.nearAt[k]);
+            const __m256d fb = _mm256_load_pd(b + r.farAt[k]);
             t0 = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(nb, s), inv), t0);
             t1 = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(fb, s), inv), t1);
         }
-        const unsigned met = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(t0, t1, _CMP_NGT_UQ)));
-        for (int c = 0; c < 4; ++c) {
-            if (!(met >> c & 1)) continue;
-            if (q.child[c] >= 0)
-                stack[sp++] = q.child[c];
-            else if (test(-1 - q.child[c]))
+        unsigned met = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(t0, t1, _CMP_NGT_UQ)));
+        for (; met != 0; met &= met - 1) {
+            const std::int32_t child = q.child[__builtin_ctz(met)];
+            if (child >= 0)
+                stack[sp++] = child;
+            else if (test(-1 - child))
                 return true;
         }
     }
