@@ -35,10 +35,11 @@ void sceneScale(const GeometricObject& o, double& scale) {
         if (p->rawWorldBounds(b)) scale = std::max(scale, b.maxAbs());
 }
 
-// Direction components far from 1 make the reciprocals and the hit times overflow.
+// Direction components far from 1 make the reciprocals and the hit times overflow. Evaluated
+// without branches: nearly every ray passes.
 bool tameComponent(double d) {
     const double a = std::fabs(d);
-    return a == 0 || (a >= 1e-150 && a <= 1e100);
+    return (a == 0) | ((a >= 1e-150) & (a <= 1e100));
 }
 
 } // namespace
@@ -146,7 +147,7 @@ void SceneIntersector::build(const ObjectList& objects,
     built = true;
 }
 
-void SceneIntersector::fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
+void SceneIntersector::refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
     if (cache.build != buildNumber) {
         cache.build = buildNumber;
         cache.lastOpaqueBlocker = -1;
@@ -178,8 +179,8 @@ inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) 
     const Vector3D& d = ray.dir;
     const double B = rayStartBound;
     // Written so that NaNs fail.
-    if (!(std::fabs(s.x) <= B && std::fabs(s.y) <= B && std::fabs(s.z) <= B)) return false;
-    return tameComponent(d.x) && tameComponent(d.y) && tameComponent(d.z);
+    return (std::fabs(s.x) <= B) & (std::fabs(s.y) <= B) & (std::fabs(s.z) <= B) &
+           tameComponent(d.x) & tameComponent(d.y) & tameComponent(d.z);
 }
 
 bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best,

@@ -10,10 +10,10 @@
 #include "math/Ray.h"
 #include "objects/BoundingVolumeHierarchy.h"
 #include "objects/Box.h"
+#include "objects/HitContext.h"
 #include "objects/HitList.h"
 
 class GeometricObject;
-struct HitContext;
 
 // What one worker's searches remember from ray to ray; the intersector itself does not change
 // while it is searched, so any number of workers share it.
@@ -77,7 +77,12 @@ private:
 
     bool usable(const ObjectList& objects, const Ray& ray) const;
     // The cache belongs to this build, and its mover boxes to the ray's moment.
-    void fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
+    void fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
+        const bool current = cache.build == buildNumber;
+        if (current && (movers.empty() || !ray.hitContext || !ray.hitContext->moved)) return;
+        refit(objects, ray, cache);
+    }
+    void refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
     const Box& boxOf(const Entry& e, const Ray& ray, const SearchCache& cache) const;
     const Entry& entryAt(std::int32_t k) const {
         return k < std::int32_t(entries.size()) ? entries[std::size_t(k)]

@@ -148,10 +148,16 @@ ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
             C = C + transmittedColour(*this, ctx, ray, hs, rec, tc);
     }
 
-    const double dist = (hs.P - ctx.eyePoint).length();
     const Atmosphere& at = atmosphere;
+    // Without atmosphere and fog (their defaults) the distance decides nothing: s is 1 in
+    // every branch and g is 1.
+    const bool distanceMatters = !(at.nearScale == 1 && at.farScale == 1 &&
+                                   at.nearDistance == at.farDistance && fog.start == fog.end);
+    const double dist = distanceMatters ? (hs.P - ctx.eyePoint).length() : 0;
     double s;
-    if (dist <= at.nearDistance)
+    if (!distanceMatters)
+        s = 1;
+    else if (dist <= at.nearDistance)
         s = at.nearScale;
     else if (dist >= at.farDistance)
         s = at.farScale;
@@ -186,11 +192,27 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
     feeler.hitContext = ray.hitContext;
     Vector3D toEye = -ray.dir;
     toEye.normalize();
+    // A simple feeler whose answer no term uses is counted but not cast; an area light's
+    // bundle draws random numbers, so it is always cast.
+    const bool feelersOptional = ctx.shadowsOn && !ctx.areaLightShadows;
 
     ColorRGB C = BLACK;
     for (const Light& L : scene.lights) {
         const Vector3D Lv = L.position - hs.P;
         feeler.dir = Lv;
+
+        // Lv's length, as Lv.length() gives it, and Lv normalised by it.
+        const double d = Lv.length();
+        Vector3D Ld = Lv;
+        if (d != 0) Ld.x /= d, Ld.y /= d, Ld.z /= d;
+        double lambda = Ld.dot(hs.N);
+        if (m.lightBackFaces) lambda = std::fabs(lambda);
+        Vector3D H = toEye + Ld;
+        H.normalize();
+        double sigma = H.dot(hs.N);
+        if (m.lightBackFaces) sigma = std::fabs(sigma);
+        const bool lit = lambda > 0 || sigma > 0;
+
         double s;
         if (L.isSpot) {
             Vector3D Ln = -Lv;
@@ -201,23 +223,22 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
             // A point at 90 degrees to the spot's axis or behind it (cosine 0 or below, inside
             // only a cone of 90 degrees or more) is not lit and casts no feeler: c^exponent
             // has no meaning for a negative c.
+            s = 0;
             if (c > 0) {
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
-                if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff)
-                    s = scene.shadowVisibility(feeler, ctx) * std::pow(c, L.spotExponent);
-                else
-                    s = 0;
-            } else {
-                s = 0;
+                if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff) {
+                    if (lit || !feelersOptional)
+                        s = scene.shadowVisibility(feeler, ctx) * std::pow(c, L.spotExponent);
+                    else
+                        ctx.rayCount += 1;
+                }
             }
-        } else {
+        } else if (lit || !feelersOptional) {
             s = scene.shadowVisibility(feeler, ctx);
+        } else {
+            s = 0;
+            ctx.rayCount += 1;
         }
-
-        Vector3D Ld = Lv;
-        Ld.normalize();
-        double lambda = Ld.dot(hs.N);
-        if (m.lightBackFaces) lambda = std::fabs(lambda);
 
         ColorRGB Lc = BLACK;
         if (lambda > 0) {
@@ -229,18 +250,12 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
             if (!m.retainDiffuseColor) K = K * (1 - m.transparency);
             Lc = Lc + K;
         }
-
-        Vector3D H = toEye + Ld;
-        H.normalize();
-        double sigma = H.dot(hs.N);
-        if (m.lightBackFaces) sigma = std::fabs(sigma);
         if (sigma > 0) {
             ColorRGB S = m.specular * L.colour * std::pow(sigma, m.specularExponent) * s;
             if (!m.retainSpecularReflection) S = S * (1 - m.transparency);
             Lc = Lc + S;
         }
 
-        const double d = Lv.length();
         const LightAttenuation& at = scene.lightAttenuation;
         const double f = at.constant + at.linear * d + at.quadratic * d * d;
         double a = 1;
