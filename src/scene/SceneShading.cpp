@@ -228,7 +228,7 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
                 if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff) {
                     if (lit || !feelersOptional)
-                        s = scene.shadowVisibility(feeler, ctx) * std::pow(c, L.spotExponent);
+                        s = scene.shadowVisibility(feeler, ctx) * power(c, L.spotExponent);
                     else
                         ctx.rayCount += 1;
                 }
@@ -251,7 +251,7 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
             Lc = Lc + K;
         }
         if (sigma > 0) {
-            ColorRGB S = m.specular * L.colour * std::pow(sigma, m.specularExponent) * s;
+            ColorRGB S = m.specular * L.colour * power(sigma, m.specularExponent) * s;
             if (!m.retainSpecularReflection) S = S * (1 - m.transparency);
             Lc = Lc + S;
         }
