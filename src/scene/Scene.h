@@ -104,6 +104,8 @@ public:
     // the context.
     ColorRGB shade(const Ray& ray, TraceContext& context) const;
     double shadowVisibility(const Ray& feeler, TraceContext& context) const;
+    // The same for a feeler whose direction's length, the light's distance, is known.
+    double shadowVisibility(const Ray& feeler, double lightDistance, TraceContext& context) const;
 
 private:
     SceneIntersector intersector;

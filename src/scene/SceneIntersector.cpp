@@ -57,9 +57,8 @@ bool SceneIntersector::plainNearestHit(const ObjectList& objects, const Ray& ray
     return found;
 }
 
-double SceneIntersector::plainTransmittedFraction(const ObjectList& objects, const Ray& ray,
-                                                  double lightDistance) {
-    const double limit = lightDistance / ray.dir.length();
+double SceneIntersector::plainTransmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                        double limit) {
     HitList h;
     double v = 1;
     for (const auto& o : objects) {
@@ -213,11 +212,10 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
     return bestIndex >= 0;
 }
 
-double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ray& ray,
-                                             double lightDistance, SearchCache& cache) const {
-    if (!usable(objects, ray)) return plainTransmittedFraction(objects, ray, lightDistance);
+double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                   double limit, SearchCache& cache) const {
+    if (!usable(objects, ray)) return plainTransmittedFractionWithin(objects, ray, limit);
     fit(objects, ray, cache);
-    const double limit = lightDistance / ray.dir.length();
     const RaySlabs r(ray);
     HitList h;
     std::vector<std::pair<std::int32_t, double>>& blockers = cache.blockers;

@@ -53,12 +53,21 @@ public:
     // start and the light at t = lightDistance / |dir|, in object order, ending at a product
     // of zero.
     double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance,
-                               SearchCache& cache) const;
+                               SearchCache& cache) const {
+        return transmittedFractionWithin(objects, ray, lightDistance / ray.dir.length(), cache);
+    }
+    // The same with the light at t = limit, in units of the ray's direction.
+    double transmittedFractionWithin(const ObjectList& objects, const Ray& ray, double limit,
+                                     SearchCache& cache) const;
 
     // The same searches over every object in order.
     static bool plainNearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best);
     static double plainTransmittedFraction(const ObjectList& objects, const Ray& ray,
-                                           double lightDistance);
+                                           double lightDistance) {
+        return plainTransmittedFractionWithin(objects, ray, lightDistance / ray.dir.length());
+    }
+    static double plainTransmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                 double limit);
 
     // Boxes that every ray the object reports a hit for meets somewhere ahead of its start
     // (see GeometricObject::requiredBounds): up to max of them, the smallest, without those as

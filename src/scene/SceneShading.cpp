@@ -228,13 +228,13 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
                 if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff) {
                     if (lit || !feelersOptional)
-                        s = scene.shadowVisibility(feeler, ctx) * power(c, L.spotExponent);
+                        s = scene.shadowVisibility(feeler, d, ctx) * power(c, L.spotExponent);
                     else
                         ctx.rayCount += 1;
                 }
             }
         } else if (lit || !feelersOptional) {
-            s = scene.shadowVisibility(feeler, ctx);
+            s = scene.shadowVisibility(feeler, d, ctx);
         } else {
             s = 0;
             ctx.rayCount += 1;
@@ -340,11 +340,18 @@ ColorRGB transmittedColour(const Scene& scene, TraceContext& ctx, const Ray& ray
 double Scene::shadowVisibility(const Ray& feeler, TraceContext& ctx) const {
     if (!ctx.shadowsOn) return 1;
     // The light is where the given vector ends, whatever length each cast ray has.
-    const double lightDistance = feeler.dir.length();
+    return shadowVisibility(feeler, feeler.dir.length(), ctx);
+}
+
+double Scene::shadowVisibility(const Ray& feeler, double lightDistance, TraceContext& ctx) const {
+    if (!ctx.shadowsOn) return 1;
     if (!ctx.areaLightShadows) {
         ctx.rayCount += 1;
-        if (!adaptedShadows) // the feeler itself, its level aside, is the ray to cast
-            return intersector.transmittedFraction(objects, feeler, lightDistance, ctx.search);
+        // The feeler itself, its level aside, is the ray to cast; the light lies at
+        // lightDistance / |dir|, which is lightDistance / lightDistance.
+        if (!adaptedShadows)
+            return intersector.transmittedFractionWithin(objects, feeler,
+                                                         lightDistance / lightDistance, ctx.search);
         Ray f = feeler;
         f.recurseLevel = 0;
         f.dir.normalize();
