@@ -22,13 +22,16 @@ struct RaySlabs {
     RaySlabs(const Point3D& start, const Vector3D& dir) {
         s[0] = start.x, s[1] = start.y, s[2] = start.z;
         // Two reciprocals in one division, each as exact as alone.
-        _mm_storeu_pd(inv, _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(dir.y, dir.x)));
+        const __m128d invXY = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(dir.y, dir.x));
+        _mm_storeu_pd(inv, invXY);
         inv[2] = 1 / dir.z;
+        const int signs =
+            _mm_movemask_pd(_mm_cmplt_pd(invXY, _mm_setzero_pd())) | (inv[2] < 0 ? 4 : 0);
         // A node keeps bound[lower or upper][axis][box].
         for (int k = 0; k < 3; ++k) {
-            negative[k] = inv[k] < 0;
-            nearAt[k] = (negative[k] ? 12 : 0) + 4 * k;
-            farAt[k] = (negative[k] ? 0 : 12) + 4 * k;
+            negative[k] = signs >> k & 1;
+            nearAt[k] = 4 * k + 12 * (signs >> k & 1);
+            farAt[k] = 4 * k + 12 - 12 * (signs >> k & 1);
         }
     }
     explicit RaySlabs(const Ray& ray) : RaySlabs(ray.start, ray.dir) {}

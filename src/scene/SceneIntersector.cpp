@@ -2,6 +2,8 @@
 // bounding-volume hierarchy, and the objects that have none or move tested one by one.
 #include "scene/SceneIntersector.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,13 +35,6 @@ void sceneScale(const GeometricObject& o, double& scale) {
     Box b;
     for (const Primitive* p : prims)
         if (p->rawWorldBounds(b)) scale = std::max(scale, b.maxAbs());
-}
-
-// Direction components far from 1 make the reciprocals and the hit times overflow. Evaluated
-// without branches: nearly every ray passes.
-bool tameComponent(double d) {
-    const double a = std::fabs(d);
-    return (a == 0) | ((a >= 1e-150) & (a <= 1e100));
 }
 
 } // namespace
@@ -174,12 +169,26 @@ inline const Box& SceneIntersector::boxOf(const Entry& e, const Ray& ray,
 
 inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) const {
     if (!built || objects.size() != objectCount) return false;
+    // The start within the bound the boxes were made for, and direction components far from
+    // 1 (which make the reciprocals and the hit times overflow) only as zeros; a NaN fails
+    // every comparison. Two components at a time: nearly every ray passes.
     const Point3D& s = ray.start;
     const Vector3D& d = ray.dir;
-    const double B = rayStartBound;
-    // Written so that NaNs fail.
-    return (std::fabs(s.x) <= B) & (std::fabs(s.y) <= B) & (std::fabs(s.z) <= B) &
-           tameComponent(d.x) & tameComponent(d.y) & tameComponent(d.z);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d bound = _mm_set1_pd(rayStartBound);
+    const __m128d startXY = _mm_and_pd(_mm_set_pd(s.y, s.x), magnitude);
+    const __m128d startZ = _mm_and_pd(_mm_set_pd(0, s.z), magnitude);
+    const __m128d dirXY = _mm_and_pd(_mm_set_pd(d.y, d.x), magnitude);
+    const __m128d dirZ = _mm_and_pd(_mm_set_pd(0, d.z), magnitude);
+    auto tame = [](__m128d a) {
+        return _mm_or_pd(
+            _mm_cmpeq_pd(a, _mm_setzero_pd()),
+            _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(1e-150)), _mm_cmple_pd(a, _mm_set1_pd(1e100))));
+    };
+    const __m128d ok =
+        _mm_and_pd(_mm_and_pd(_mm_cmple_pd(startXY, bound), _mm_cmple_pd(startZ, bound)),
+                   _mm_and_pd(tame(dirXY), tame(dirZ)));
+    return _mm_movemask_pd(ok) == 3;
 }
 
 bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best,

@@ -299,6 +299,27 @@ TEST(SceneIntersector, EveryInstructionSetGivesThePlainSearchesResults) {
     }
 }
 
+// Rays the hierarchy's boxes were not made for: components that overflow the reciprocals or
+// the times, starts beyond the bound, NaNs. The searches give the plain ones' results.
+TEST(SceneIntersector, RaysOutsideTheBoxesRangeGiveThePlainSearchesResults) {
+    Rng rng(2024);
+    const ObjectList objects = randomScene(rng, 40, Transparencies::Tame, false);
+    SceneIntersector acc;
+    acc.build(objects);
+    SearchCache cache;
+    const double odd[] = {1e-200, -1e-160, 1e120, -1e101, 1e300, NAN, INFINITY, 0.0, -0.0, 0.5};
+    for (int i = 0; i < 3000; ++i) {
+        Ray ray = randomRay(rng, objects);
+        double* c[6] = {&ray.start.x, &ray.start.y, &ray.start.z,
+                        &ray.dir.x,   &ray.dir.y,   &ray.dir.z};
+        const int k = rng.pick(6);
+        *c[k] = k < 3 ? odd[rng.pick(10)] * 1e10 : odd[rng.pick(10)];
+        if (std::isnan(ray.dir.length()) || ray.dir.length() == 0) continue;
+        expectSameSearches(acc, objects, ray, cache);
+        if (testing::Test::HasFailure()) return;
+    }
+}
+
 // Rays of a moment see the moving objects where that moment places them; one cache serves
 // moment after moment, and rays at rest in between.
 TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {
