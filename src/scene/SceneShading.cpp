@@ -190,8 +190,19 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
     Ray feeler(hs.P - hs.V * scene.shadowFeelerEpsilon);
     feeler.numSamples = ray.numSamples;
     feeler.hitContext = ray.hitContext;
-    Vector3D toEye = -ray.dir;
-    toEye.normalize();
+    // The directions to the eye and the light and the halfway vector only weigh colours, so
+    // they are scaled by a reciprocal rather than divided: a last bit of difference.
+    auto unit = [](Vector3D v, double length) {
+        if (length != 0) {
+            const double k = 1 / length;
+            v.x *= k, v.y *= k, v.z *= k;
+        }
+        return v;
+    };
+    const Vector3D toEye = unit(-ray.dir, ray.dir.length());
+    // With the default attenuation (1, 0, 0) every light keeps its whole intensity.
+    const LightAttenuation& at = scene.lightAttenuation;
+    const bool attenuated = !(at.constant == 1 && at.linear == 0 && at.quadratic == 0);
     // A simple feeler whose answer no term uses is counted but not cast; an area light's
     // bundle draws random numbers, so it is always cast.
     const bool feelersOptional = ctx.shadowsOn && !ctx.areaLightShadows;
@@ -201,14 +212,12 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
         const Vector3D Lv = L.position - hs.P;
         feeler.dir = Lv;
 
-        // Lv's length, as Lv.length() gives it, and Lv normalised by it.
         const double d = Lv.length();
-        Vector3D Ld = Lv;
-        if (d != 0) Ld.x /= d, Ld.y /= d, Ld.z /= d;
+        const Vector3D Ld = unit(Lv, d);
         double lambda = Ld.dot(hs.N);
         if (m.lightBackFaces) lambda = std::fabs(lambda);
         Vector3D H = toEye + Ld;
-        H.normalize();
+        H = unit(H, H.length());
         double sigma = H.dot(hs.N);
         if (m.lightBackFaces) sigma = std::fabs(sigma);
         const bool lit = lambda > 0 || sigma > 0;
@@ -256,10 +265,11 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
             Lc = Lc + S;
         }
 
-        const LightAttenuation& at = scene.lightAttenuation;
-        const double f = at.constant + at.linear * d + at.quadratic * d * d;
         double a = 1;
-        if (std::fabs(f) > 1e-12 && 1 / f < 1) a = 1 / f;
+        if (attenuated) {
+            const double f = at.constant + at.linear * d + at.quadratic * d * d;
+            if (std::fabs(f) > 1e-12 && 1 / f < 1) a = 1 / f;
+        }
         C = C + Lc * a;
     }
     return C;
