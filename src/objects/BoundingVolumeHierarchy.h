@@ -150,10 +150,24 @@ private:
     template <class Test> void nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const;
     template <class Test> bool anyAvx2(const RaySlabs& r, double tMax, Test& test) const;
 
-    // The met children of a node onto the stack, ordered so that the nearest is on top.
-    static void pushNearestLast(const Node& q, unsigned met, const double tNear[4], Pending* stack,
-                                int& sp) {
+    // The next child to take after a node's test: the nearest one met, the others onto the
+    // stack ordered so that the nearer ones are taken first; the next one waiting when none was
+    // met. False when nothing is left.
+    static bool next(const Node& q, unsigned met, const double tNear[4], Pending* stack, int& sp,
+                     Pending& p) {
+        if (met == 0) {
+            if (sp == 0) return false;
+            p = stack[--sp];
+            return true;
+        }
+        const int first = __builtin_ctz(met);
+        met &= met - 1;
+        if (met == 0) { // one child: no stack
+            p = {q.child[first], tNear[first]};
+            return true;
+        }
         const int base = sp;
+        stack[sp++] = {q.child[first], tNear[first]};
         for (; met != 0; met &= met - 1) {
             const int c = __builtin_ctz(met);
             const double t = tNear[c];
@@ -161,6 +175,16 @@ private:
             for (; j > base && stack[j - 1].tNear < t; --j) stack[j] = stack[j - 1];
             stack[j] = {q.child[c], t};
         }
+        p = stack[--sp];
+        return true;
+    }
+    // Past the entries a nearer hit pruned meanwhile: false when nothing is left.
+    static bool nextWaiting(const Pending* stack, int& sp, double tMax, Pending& p) {
+        do {
+            if (sp == 0) return false;
+            p = stack[--sp];
+        } while (p.tNear > tMax);
+        return true;
     }
 
     std::vector<Node> nodes; // the root first
@@ -170,20 +194,22 @@ private:
 
 template <class Test>
 void BoundingVolumeHierarchy::nearestSse2(const RaySlabs& r, double& tMax, Test& test) const {
+    if (nodes.empty()) return;
     Pending stack[STACK_SIZE];
     int sp = 0;
-    if (!nodes.empty()) stack[sp++] = {0, 0.0};
-    while (sp > 0) {
-        const Pending p = stack[--sp];
-        if (p.tNear > tMax) continue; // a nearer hit was found meanwhile
+    Pending p = {0, 0.0};
+    for (;;) {
         if (p.child < 0) {
             test(-1 - p.child, tMax); // its box was met in its parent
+            // What waits beyond a nearer hit found meanwhile is left out.
+            if (!nextWaiting(stack, sp, tMax, p)) return;
             continue;
         }
         const Node& q = nodes[std::size_t(p.child)];
         double tNear[4];
         const unsigned met = meetsSse2(q, r, tMax, tNear);
-        pushNearestLast(q, met, tNear, stack, sp);
+        if (!next(q, met, tNear, stack, sp, p)) return;
+        if (p.tNear > tMax && !nextWaiting(stack, sp, tMax, p)) return;
     }
 }
 
@@ -213,17 +239,19 @@ bool BoundingVolumeHierarchy::anySse2(const RaySlabs& r, double tMax, Test& test
 
 template <class Test>
 void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const {
+    if (nodes.empty()) return;
     Pending stack[STACK_SIZE];
     int sp = 0;
-    if (!nodes.empty()) stack[sp++] = {0, 0.0};
-    while (sp > 0) {
-        const Pending p = stack[--sp];
-        if (p.tNear > tMax) continue; // a nearer hit was found meanwhile
+    Pending p = {0, 0.0};
+    for (;;) {
         if (p.child < 0) {
             test(-1 - p.child, tMax); // its box was met in its parent
+            // What waits beyond a nearer hit found meanwhile is left out.
+            if (!nextWaiting(stack, sp, tMax, p)) return;
             continue;
         }
-        const double* b = &nodes[std::size_t(p.child)].bound[0][0][0];
+        const Node& q = nodes[std::size_t(p.child)];
+        const double* b = &q.bound[0][0][0];
         __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_set1_pd(tMax);
         for (int k = 0; k < 3; ++k) {
             const __m256d s = _mm256_set1_pd(r.s[k]), inv = _mm256_set1_pd(r.inv[k]);
@@ -235,7 +263,8 @@ void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test&
         double tNear[4];
         _mm256_storeu_pd(tNear, t0);
         const unsigned met = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(t0, t1, _CMP_NGT_UQ)));
-        pushNearestLast(nodes[std::size_t(p.child)], met, tNear, stack, sp);
+        if (!next(q, met, tNear, stack, sp, p)) return;
+        if (p.tNear > tMax && !nextWaiting(stack, sp, tMax, p)) return;
     }
 }
 
