@@ -88,6 +88,7 @@ void SceneIntersector::clear() {
     ++buildNumber;
     objectCount = 0;
     hierarchy.clear();
+    nearHierarchy.clear();
     entries.clear();
     loose.clear();
     required.clear();
@@ -101,10 +102,12 @@ void SceneIntersector::build(const ObjectList& objects,
     for (const auto& o : objects)
         if (o) sceneScale(*o, scale);
     rayStartBound = 1e3 * (scale + 1);
+    nearStartBound = 2 * (scale + 1);
 
     opaqueEndsProduct = true;
-    std::vector<Box> boxes;
+    std::vector<Box> boxes, nearBoxes;
     boxes.reserve(objects.size());
+    nearBoxes.reserve(objects.size());
     entries.reserve(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         Entry e;
@@ -134,9 +137,14 @@ void SceneIntersector::build(const ObjectList& objects,
         e.requiredCount = requiredBoxes(*objects[i], rayStartBound, req, MAX_REQUIRED);
         required.insert(required.end(), req, req + e.requiredCount);
         boxes.push_back(e.box);
+        // The far box serves near rays too, should the near one not come out.
+        Box nearBox;
+        nearBoxes.push_back(objects[i]->worldBounds(nearStartBound, nullptr, nearBox) ? nearBox
+                                                                                      : e.box);
         entries.push_back(e);
     }
     hierarchy.build(boxes, instructions);
+    nearHierarchy.build(nearBoxes, instructions);
     objectCount = objects.size();
     built = true;
 }
@@ -167,15 +175,15 @@ inline const Box& SceneIntersector::boxOf(const Entry& e, const Ray& ray,
     return cache.moverBoxes[std::size_t(e.mover)];
 }
 
-inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) const {
-    if (!built || objects.size() != objectCount) return false;
-    // The start within the bound the boxes were made for, and direction components far from
-    // 1 (which make the reciprocals and the hit times overflow) only as zeros; a NaN fails
-    // every comparison. Two components at a time: nearly every ray passes.
+inline const BoundingVolumeHierarchy* SceneIntersector::hierarchyFor(const ObjectList& objects,
+                                                                     const Ray& ray) const {
+    if (!built || objects.size() != objectCount) return nullptr;
+    // The start within a bound the boxes were made for, and direction components far from 1
+    // (which make the reciprocals and the hit times overflow) only as zeros; a NaN fails every
+    // comparison. Two components at a time: nearly every ray passes.
     const Point3D& s = ray.start;
     const Vector3D& d = ray.dir;
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-    const __m128d bound = _mm_set1_pd(rayStartBound);
     const __m128d startXY = _mm_and_pd(_mm_set_pd(s.y, s.x), magnitude);
     const __m128d startZ = _mm_and_pd(_mm_set_pd(0, s.z), magnitude);
     const __m128d dirXY = _mm_and_pd(_mm_set_pd(d.y, d.x), magnitude);
@@ -185,15 +193,19 @@ inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) 
             _mm_cmpeq_pd(a, _mm_setzero_pd()),
             _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(1e-150)), _mm_cmple_pd(a, _mm_set1_pd(1e100))));
     };
-    const __m128d ok =
-        _mm_and_pd(_mm_and_pd(_mm_cmple_pd(startXY, bound), _mm_cmple_pd(startZ, bound)),
-                   _mm_and_pd(tame(dirXY), tame(dirZ)));
-    return _mm_movemask_pd(ok) == 3;
+    if (_mm_movemask_pd(_mm_and_pd(tame(dirXY), tame(dirZ))) != 3) return nullptr;
+    auto within = [&](double bound) {
+        const __m128d b = _mm_set1_pd(bound);
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(startXY, b), _mm_cmple_pd(startZ, b))) == 3;
+    };
+    if (within(nearStartBound)) return &nearHierarchy;
+    return within(rayStartBound) ? &hierarchy : nullptr;
 }
 
 bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best,
                                   SearchCache& cache) const {
-    if (!usable(objects, ray)) return plainNearestHit(objects, ray, best);
+    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
+    if (!bvh) return plainNearestHit(objects, ray, best);
     fit(objects, ray, cache);
     const RaySlabs r(ray);
     HitList h;
@@ -212,7 +224,7 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
             bestIndex = i;
         }
     };
-    hierarchy.nearest(r, bestT, [&](std::int32_t item, double& tMax) {
+    bvh->nearest(r, bestT, [&](std::int32_t item, double& tMax) {
         test(entries[std::size_t(item)]);
         tMax = bestT;
     });
@@ -223,7 +235,8 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
 
 double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
                                                    double limit, SearchCache& cache) const {
-    if (!usable(objects, ray)) return plainTransmittedFractionWithin(objects, ray, limit);
+    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
+    if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
     fit(objects, ray, cache);
     const RaySlabs r(ray);
     HitList h;
@@ -252,8 +265,8 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
         cache.lastOpaqueBlocker = -1;
         blockers.clear(); // it is met again in the search
     }
-    if (hierarchy.any(r, limit,
-                      [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
+    if (bvh->any(r, limit,
+                 [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
         return 0.0;
     for (std::size_t k = 0; k < loose.size(); ++k) {
         const Entry& e = loose[k];

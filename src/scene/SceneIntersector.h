@@ -84,7 +84,9 @@ private:
         std::int32_t mover;                        // in movers, or -1 for an object at rest
     };
 
-    bool usable(const ObjectList& objects, const Ray& ray) const;
+    // Which hierarchy serves the ray: the near one, the far one, or none (nullptr: the plain
+    // search).
+    const BoundingVolumeHierarchy* hierarchyFor(const ObjectList& objects, const Ray& ray) const;
     // The cache belongs to this build, and its mover boxes to the ray's moment.
     void fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
         const bool current = cache.build == buildNumber;
@@ -101,11 +103,17 @@ private:
     bool built = false;
     std::uint64_t buildNumber = 0;
     std::size_t objectCount = 0;
-    double rayStartBound = 0;
+    // The boxes hold every hit of a ray that starts within rayStartBound in each coordinate,
+    // a thousand times the scene's size. Their margins grow with that bound: rays that start
+    // within twice the scene's size (every ray from a surface, and most from the eye) get boxes
+    // of their own with smaller margins, so that a feeler leaving a face of a box-shaped object
+    // does not meet that object's box.
+    double rayStartBound = 0, nearStartBound = 0;
     // Every blocker's transparency lies in [+0, 1]: an opaque blocker then makes the product
     // +0 whatever the other factors, so the search may stop at the first one.
     bool opaqueEndsProduct = false;
-    BoundingVolumeHierarchy hierarchy; // over bounded, resting objects: items index entries
+    // Over bounded, resting objects: items index entries.
+    BoundingVolumeHierarchy hierarchy, nearHierarchy;
     std::vector<Entry> entries;
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes

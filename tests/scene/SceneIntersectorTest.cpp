@@ -320,6 +320,44 @@ TEST(SceneIntersector, RaysOutsideTheBoxesRangeGiveThePlainSearchesResults) {
     }
 }
 
+// Rays from beyond twice the scene's size (as from a distant eye) are served by boxes with the
+// wider margins such starts need, and rays from nearer by the narrower ones; the results are
+// the plain searches' either way.
+TEST(SceneIntersector, RaysFromAfarGiveThePlainSearchesResults) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        Rng rng(seed * 31337);
+        const ObjectList objects = randomScene(rng, 60, Transparencies::Tame, false);
+        SceneIntersector acc;
+        acc.build(objects);
+        SearchCache cache;
+        int hits = 0;
+        const double distances[] = {60, 300, 2000, 15000};
+        for (int i = 0; i < 1500; ++i) {
+            const Point3D target = pointNear(rng, objects);
+            Ray ray(target + rng.direction() * distances[rng.pick(4)]);
+            ray.dir = (target - ray.start) * (1 / rng.uni(1, 400));
+            hits += expectSameSearches(acc, objects, ray, cache);
+            if (testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(hits, 500);
+        // Grazing the top of an object's box from afar, where the rounding of a hit computed
+        // from so far away can put it a little above the surface.
+        for (int i = 0; i < 1500; ++i) {
+            const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
+            Box b;
+            if (!o.worldBounds(1, nullptr, b)) continue; // nearly the shape's own box
+            const Point3D top((b.lo[0] + b.hi[0]) / 2, b.hi[1] + rng.uni(-1e-6, 1e-7),
+                              (b.lo[2] + b.hi[2]) / 2);
+            Vector3D across(rng.uni(-1, 1), 0, rng.uni(-1, 1));
+            across.normalize();
+            const double grazing[] = {3, 20, 60, 300, 2000, 15000}; // near ones too
+            Ray ray(top + across * grazing[rng.pick(6)], across * -1.0);
+            expectSameSearches(acc, objects, ray, cache);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 // Rays of a moment see the moving objects where that moment places them; one cache serves
 // moment after moment, and rays at rest in between.
 TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {
