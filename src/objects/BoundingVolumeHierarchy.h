@@ -14,10 +14,12 @@
 // meets first.
 struct RaySlabs {
     double s[3], inv[3];
-    bool negative[3];
+    unsigned negative; // bit k: the reciprocal of axis k is negative
     // Per axis, where the bounds of the four boxes of a hierarchy node that the ray meets
     // first (near) and last (far) lie in the node's array of bounds.
-    int nearAt[3], farAt[3];
+    struct Offsets {
+        int nearAt[3], farAt[3];
+    } at;
 
     RaySlabs(const Point3D& start, const Vector3D& dir) {
         s[0] = start.x, s[1] = start.y, s[2] = start.z;
@@ -25,16 +27,21 @@ struct RaySlabs {
         const __m128d invXY = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(dir.y, dir.x));
         _mm_storeu_pd(inv, invXY);
         inv[2] = 1 / dir.z;
-        const int signs =
-            _mm_movemask_pd(_mm_cmplt_pd(invXY, _mm_setzero_pd())) | (inv[2] < 0 ? 4 : 0);
-        // A node keeps bound[lower or upper][axis][box].
-        for (int k = 0; k < 3; ++k) {
-            negative[k] = signs >> k & 1;
-            nearAt[k] = 4 * k + 12 * (signs >> k & 1);
-            farAt[k] = 4 * k + 12 - 12 * (signs >> k & 1);
-        }
+        negative = unsigned(_mm_movemask_pd(_mm_cmplt_pd(invXY, _mm_setzero_pd()))) |
+                   (inv[2] < 0 ? 4u : 0u);
+        at = offsetsFor(negative);
     }
     explicit RaySlabs(const Ray& ray) : RaySlabs(ray.start, ray.dir) {}
+
+    // A node keeps bound[lower or upper][axis][box]: the lower bound is met first where the
+    // reciprocal is positive.
+    static const Offsets& offsetsFor(unsigned negative) {
+        static constexpr Offsets table[8] = {{{0, 4, 8}, {12, 16, 20}}, {{12, 4, 8}, {0, 16, 20}},
+                                             {{0, 16, 8}, {12, 4, 20}}, {{12, 16, 8}, {0, 4, 20}},
+                                             {{0, 4, 20}, {12, 16, 8}}, {{12, 4, 20}, {0, 16, 8}},
+                                             {{0, 16, 20}, {12, 4, 8}}, {{12, 16, 20}, {0, 4, 8}}};
+        return table[negative];
+    }
 
     // Whether the ray meets the box at some t in [0, tMax]; tNear is where it enters. A zero
     // direction component gives infinite reciprocals: a start on the slab's plane then gives
@@ -43,8 +50,9 @@ struct RaySlabs {
     bool meets(const Box& b, double tMax, double& tNear) const {
         double t0 = 0, t1 = tMax;
         for (int k = 0; k < 3; ++k) {
-            const double nb = negative[k] ? b.hi[k] : b.lo[k];
-            const double fb = negative[k] ? b.lo[k] : b.hi[k];
+            const bool flipped = negative >> k & 1;
+            const double nb = flipped ? b.hi[k] : b.lo[k];
+            const double fb = flipped ? b.lo[k] : b.hi[k];
             const double a = (nb - s[k]) * inv[k];
             const double c = (fb - s[k]) * inv[k];
             t0 = a > t0 ? a : t0;
@@ -132,8 +140,8 @@ private:
         __m128d t1a = _mm_set1_pd(tMax), t1b = t1a;
         for (int k = 0; k < 3; ++k) {
             const __m128d s = _mm_set1_pd(r.s[k]), inv = _mm_set1_pd(r.inv[k]);
-            const double* nb = b + r.nearAt[k];
-            const double* fb = b + r.farAt[k];
+            const double* nb = b + r.at.nearAt[k];
+            const double* fb = b + r.at.farAt[k];
             t0a = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(nb), s), inv), t0a);
             t0b = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(nb + 2), s), inv), t0b);
             t1a = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(fb), s), inv), t1a);
@@ -255,8 +263,8 @@ void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test&
         __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_set1_pd(tMax);
         for (int k = 0; k < 3; ++k) {
             const __m256d s = _mm256_set1_pd(r.s[k]), inv = _mm256_set1_pd(r.inv[k]);
-            const __m256d nb = _mm256_load_pd(b + r.nearAt[k]);
-            const __m256d fb = _mm256_load_pd(b + r.farAt[k]);
+            const __m256d nb = _mm256_load_pd(b + r.at.nearAt[k]);
+            const __m256d fb = _mm256_load_pd(b + r.at.farAt[k]);
             t0 = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(nb, s), inv), t0);
             t1 = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(fb, s), inv), t1);
         }
@@ -279,8 +287,8 @@ bool BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test
         __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_set1_pd(tMax);
         for (int k = 0; k < 3; ++k) {
             const __m256d s = _mm256_set1_pd(r.s[k]), inv = _mm256_set1_pd(r.inv[k]);
-            const __m256d nb = _mm256_load_pd(b + r.nearAt[k]);
-            const __m256d fb = _mm256_load_pd(b + r.farAt[k]);
+            const __m256d nb = _mm256_load_pd(b + r.at.nearAt[k]);
+            const __m256d fb = _mm256_load_pd(b + r.at.farAt[k]);
             t0 = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(nb, s), inv), t0);
             t1 = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(fb, s), inv), t1);
         }
