@@ -174,8 +174,18 @@ private:
             p = {q.child[first], tNear[first]};
             return true;
         }
+        const int second = __builtin_ctz(met);
+        met &= met - 1;
+        if (met == 0) { // two: the farther waits, without a loop
+            const bool swap = tNear[second] > tNear[first];
+            const int nearer = swap ? first : second, farther = swap ? second : first;
+            stack[sp++] = {q.child[farther], tNear[farther]};
+            p = {q.child[nearer], tNear[nearer]};
+            return true;
+        }
         const int base = sp;
         stack[sp++] = {q.child[first], tNear[first]};
+        met |= 1u << second;
         for (; met != 0; met &= met - 1) {
             const int c = __builtin_ctz(met);
             const double t = tNear[c];
