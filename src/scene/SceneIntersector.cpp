@@ -152,7 +152,7 @@ void SceneIntersector::build(const ObjectList& objects,
 void SceneIntersector::refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
     if (cache.build != buildNumber) {
         cache.build = buildNumber;
-        cache.lastOpaqueBlocker = -1;
+        for (std::int32_t& b : cache.lastOpaqueBlocker) b = -1;
         cache.boxesContext = nullptr;
         cache.blockers.reserve(objects.size());
     }
@@ -234,7 +234,8 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
 }
 
 double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
-                                                   double limit, SearchCache& cache) const {
+                                                   double limit, SearchCache& cache,
+                                                   int light) const {
     const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
     if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
     fit(objects, ray, cache);
@@ -242,6 +243,8 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
     HitList h;
     std::vector<std::pair<std::int32_t, double>>& blockers = cache.blockers;
     blockers.clear();
+    std::int32_t& lastBlocker =
+        cache.lastOpaqueBlocker[unsigned(light) % unsigned(SearchCache::BLOCKER_SLOTS)];
     const std::int32_t looseBase = std::int32_t(entries.size());
     // True when an opaque blocker settles the product; k names the entry for the cache.
     auto test = [&](const Entry& e, std::int32_t k) {
@@ -252,17 +255,17 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
         if (!(0 < t && t < limit)) return false;
         const double transparency = h.hits[0].hitObject->material.transparency;
         if (opaqueEndsProduct && transparency == 0) {
-            cache.lastOpaqueBlocker = k;
+            lastBlocker = k;
             return true;
         }
         blockers.emplace_back(e.index, transparency); // reserved for every object
         return false;
     };
-    if (cache.lastOpaqueBlocker >= 0) {
-        const Entry& e = entryAt(cache.lastOpaqueBlocker);
-        if (r.meets(boxOf(e, ray, cache), limit) && test(e, cache.lastOpaqueBlocker)) return 0.0;
+    if (lastBlocker >= 0) {
+        const Entry& e = entryAt(lastBlocker);
+        if (r.meets(boxOf(e, ray, cache), limit) && test(e, lastBlocker)) return 0.0;
         // Out of the shadow: not tried again until something blocks.
-        cache.lastOpaqueBlocker = -1;
+        lastBlocker = -1;
         blockers.clear(); // it is met again in the search
     }
     if (bvh->any(r, limit,

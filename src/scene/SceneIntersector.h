@@ -19,10 +19,11 @@ class GeometricObject;
 // while it is searched, so any number of workers share it.
 struct SearchCache {
     std::uint64_t build = 0; // the build the rest belongs to
-    // The object that last ended a shadow search (an entry, or entries.size() + a loose
-    // one), -1 for none: the next feeler, often from the same point to the same light, tries
-    // it first.
-    std::int32_t lastOpaqueBlocker = -1;
+    // Per light (its index modulo the slots), the object that last ended a shadow search
+    // towards it (an entry, or entries.size() + a loose one), -1 for none: the next feeler,
+    // often from a neighbouring point to the same light, tries it first.
+    static constexpr int BLOCKER_SLOTS = 8;
+    std::int32_t lastOpaqueBlocker[BLOCKER_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<std::pair<std::int32_t, double>> blockers; // (object index, transparency)
     // The boxes of the moving objects at the moment they were made for.
     std::vector<Box> moverBoxes;
@@ -52,13 +53,15 @@ public:
     // The product of the transparencies of the objects whose first hit lies between the ray's
     // start and the light at t = lightDistance / |dir|, in object order, ending at a product
     // of zero.
+    // light names the light for the cache of blockers.
     double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance,
-                               SearchCache& cache) const {
-        return transmittedFractionWithin(objects, ray, lightDistance / ray.dir.length(), cache);
+                               SearchCache& cache, int light = 0) const {
+        return transmittedFractionWithin(objects, ray, lightDistance / ray.dir.length(), cache,
+                                         light);
     }
     // The same with the light at t = limit, in units of the ray's direction.
     double transmittedFractionWithin(const ObjectList& objects, const Ray& ray, double limit,
-                                     SearchCache& cache) const;
+                                     SearchCache& cache, int light = 0) const;
 
     // The same searches over every object in order.
     static bool plainNearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best);

@@ -208,7 +208,8 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
     const bool feelersOptional = ctx.shadowsOn && !ctx.areaLightShadows;
 
     ColorRGB C = BLACK;
-    for (const Light& L : scene.lights) {
+    for (int light = 0; light < int(scene.lights.size()); ++light) {
+        const Light& L = scene.lights[std::size_t(light)];
         const Vector3D Lv = L.position - hs.P;
         feeler.dir = Lv;
 
@@ -237,13 +238,14 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
                 if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff) {
                     if (lit || !feelersOptional)
-                        s = scene.shadowVisibility(feeler, d, ctx) * power(c, L.spotExponent);
+                        s = scene.shadowVisibility(feeler, d, light, ctx) *
+                            power(c, L.spotExponent);
                     else
                         ctx.rayCount += 1;
                 }
             }
         } else if (lit || !feelersOptional) {
-            s = scene.shadowVisibility(feeler, d, ctx);
+            s = scene.shadowVisibility(feeler, d, light, ctx);
         } else {
             s = 0;
             ctx.rayCount += 1;
@@ -350,22 +352,23 @@ ColorRGB transmittedColour(const Scene& scene, TraceContext& ctx, const Ray& ray
 double Scene::shadowVisibility(const Ray& feeler, TraceContext& ctx) const {
     if (!ctx.shadowsOn) return 1;
     // The light is where the given vector ends, whatever length each cast ray has.
-    return shadowVisibility(feeler, feeler.dir.length(), ctx);
+    return shadowVisibility(feeler, feeler.dir.length(), 0, ctx);
 }
 
-double Scene::shadowVisibility(const Ray& feeler, double lightDistance, TraceContext& ctx) const {
+double Scene::shadowVisibility(const Ray& feeler, double lightDistance, int light,
+                               TraceContext& ctx) const {
     if (!ctx.shadowsOn) return 1;
     if (!ctx.areaLightShadows) {
         ctx.rayCount += 1;
         // The feeler itself, its level aside, is the ray to cast; the light lies at
         // lightDistance / |dir|, which is lightDistance / lightDistance.
         if (!adaptedShadows)
-            return intersector.transmittedFractionWithin(objects, feeler,
-                                                         lightDistance / lightDistance, ctx.search);
+            return intersector.transmittedFractionWithin(
+                objects, feeler, lightDistance / lightDistance, ctx.search, light);
         Ray f = feeler;
         f.recurseLevel = 0;
         f.dir.normalize();
-        return intersector.transmittedFraction(objects, f, lightDistance, ctx.search);
+        return intersector.transmittedFraction(objects, f, lightDistance, ctx.search, light);
     }
     Ray f = feeler;
     f.recurseLevel = 0;
@@ -375,6 +378,6 @@ double Scene::shadowVisibility(const Ray& feeler, double lightDistance, TraceCon
     makeRayBundle(bundle, f, ctx.lightSize / 2);
     double sum = 0;
     for (const Ray& b : bundle)
-        sum += intersector.transmittedFraction(objects, b, lightDistance, ctx.search);
+        sum += intersector.transmittedFraction(objects, b, lightDistance, ctx.search, light);
     return sum / f.numSamples;
 }

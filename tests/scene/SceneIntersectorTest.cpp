@@ -358,6 +358,32 @@ TEST(SceneIntersector, RaysFromAfarGiveThePlainSearchesResults) {
     }
 }
 
+// One cache serves feelers towards several lights, each remembering its own last blocker (more
+// lights than slots share them): the products are still the plain search's.
+TEST(SceneIntersector, FeelersTowardsManyLightsShareOneCache) {
+    Rng rng(4242);
+    const ObjectList objects = randomScene(rng, 80, Transparencies::Tame, false);
+    SceneIntersector acc;
+    acc.build(objects);
+    SearchCache cache;
+    Point3D lights[11];
+    for (Point3D& l : lights) l = Point3D(rng.uni(-8, 8), rng.uni(3, 9), rng.uni(-8, 8));
+    int shadowed = 0;
+    for (int i = 0; i < 600; ++i) {
+        const Point3D from = pointNear(rng, objects);
+        for (int k = 0; k < 11; ++k) {
+            const Ray feeler(from, lights[k] - from);
+            const double len = feeler.dir.length();
+            const double p = SceneIntersector::plainTransmittedFraction(objects, feeler, len);
+            const double f = acc.transmittedFraction(objects, feeler, len, cache, k);
+            EXPECT_TRUE(sameBits(p, f)) << describe(feeler) << ", light " << k;
+            shadowed += p == 0 ? 1 : 0;
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(shadowed, 500);
+}
+
 // Rays of a moment see the moving objects where that moment places them; one cache serves
 // moment after moment, and rays at rest in between.
 TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {
