@@ -16,8 +16,8 @@
 
 #include "math/Random.h"
 #include "render/ImageOutput.h"
-#include "render/ReadReport.h"
 #include "render/PickRender.h"
+#include "render/ReadReport.h"
 #include "render/RenderProgress.h"
 #include "render/RenderSettings.h"
 #include "scene/Scene.h"
@@ -105,14 +105,16 @@ int render(const RenderSettings& settings) {
     Camera camera = startCamera(settings.width, settings.height);
     ReadReport report(std::cerr);
     const Clock::time_point readStart = Clock::now();
+    const std::string noMemoryToRead =
+        "not enough memory to read the scene [" + shownFileName(settings.sceneFile) + "]";
     try {
         const ReadingExit exit(report);
         SceneReader reader(scene);
         reader.setListener(&report);
         reader.readFromFile(settings.sceneFile);
+        if (reader.ranOutOfMemory()) return noImage(noMemoryToRead);
     } catch (const std::bad_alloc&) {
-        return noImage("not enough memory to read the scene [" + shownFileName(settings.sceneFile) +
-                       "]");
+        return noImage(noMemoryToRead);
     }
     const double readSeconds = secondsSince(readStart);
     if (!scene.isLoaded())
@@ -123,7 +125,11 @@ int render(const RenderSettings& settings) {
         std::cerr << "sdlrender: " << summary << std::endl;
     }
     const Clock::time_point hierarchyStart = Clock::now();
-    scene.prepareSearch();
+    try {
+        scene.prepareSearch();
+    } catch (const std::bad_alloc&) {
+        return noImage(noMemoryToRead);
+    }
     const double hierarchySeconds = secondsSince(hierarchyStart);
 
     applySceneCamera(camera, scene);
