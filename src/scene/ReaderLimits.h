@@ -26,8 +26,8 @@ inline constexpr int MAX_EXPANSION_DEPTH = 1000;
 // USE statements carried out, and the text they placed in front of the input.
 inline constexpr long MAX_EXPANSIONS = 1000000;
 inline constexpr std::size_t MAX_EXPANDED_SIZE = std::size_t(256) << 20;
-// INCLUDE statements carried out, and the bytes of the scene files read, the outermost one
-// too (tests lower that). One file holds at most MAX_FILE_SIZE, since it is read into memory
+// INCLUDE statements met (also those refused), and the bytes of the scene files read, the
+// outermost one too (tests lower that). One file holds at most MAX_FILE_SIZE, since it is read into memory
 // whole.
 inline constexpr long MAX_INCLUDES = 10000;
 inline constexpr std::size_t MAX_FILE_SIZE = std::size_t(256) << 20;

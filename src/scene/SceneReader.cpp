@@ -813,6 +813,14 @@ StatementReader::Inclusion StatementReader::mayInclude(const std::string& name, 
         s.tell(ProblemKind::Fatal, "filename expected", message, s.mark(), 0);
         exitProgram(0);
     }
+    // Every INCLUDE counts, also one refused below: each may print a message.
+    if (++s.budget->includes > MAX_INCLUDES) {
+        spend("too many INCLUDE statements",
+              "more than " + std::to_string(MAX_INCLUDES) + " INCLUDE statements [" +
+                  shownFileName(name) + "]",
+              s.mark());
+        return Inclusion::Stop;
+    }
     path = s.resolve(name);
     if (isBeingRead(path)) {
         error("circular inclusion", "circular inclusion of file [" + shownFileName(name) + "]");
@@ -823,13 +831,6 @@ StatementReader::Inclusion StatementReader::mayInclude(const std::string& name, 
                                                intToString(MAX_INCLUDE_DEPTH) + " levels [" +
                                                shownFileName(name) + "]");
         return Inclusion::Refused;
-    }
-    if (++s.budget->includes > MAX_INCLUDES) {
-        spend("too many files included",
-              "more than " + std::to_string(MAX_INCLUDES) + " files included [" +
-                  shownFileName(name) + "]",
-              s.mark());
-        return Inclusion::Stop;
     }
     return Inclusion::Read;
 }

@@ -210,7 +210,7 @@ TEST(ReaderLimits, BudgetsHoldForTheWholeRead) {
     // Each file of the fan-out includes the next one twice: 2^28 reads. The 10001st INCLUDE
     // stops every file; only the open files' closing lines follow.
     const Read fan = readScene(data + "include-fanout/f00.sdl");
-    const std::string refused = parserMessage("more than 10000 files included [f21.sdl]", 3);
+    const std::string refused = parserMessage("more than 10000 INCLUDE statements [f21.sdl]", 3);
     const std::size_t at = fan.output.find(refused);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(count(fan.output, "Loading SDL-file ["), 10001);
@@ -219,6 +219,19 @@ TEST(ReaderLimits, BudgetsHoldForTheWholeRead) {
     EXPECT_EQ(fan.heard.problems[0].kind, ProblemKind::Stop);
     EXPECT_TRUE(fan.heard.problems[0].stopsEveryFile);
     EXPECT_EQ(fan.heard.problems[0].where.file, data + "include-fanout/f20.sdl");
+
+    // Refused INCLUDE statements count too: each prints a message.
+    TempDir dir;
+    const std::string self = relativeName(dir, "self.sdl");
+    std::string sdl = "DEF i0 { INCLUDE " + self + " }\n";
+    for (int i = 1; i < 15; ++i)
+        sdl += "DEF i" + std::to_string(i) + " { USE i" + std::to_string(i - 1) + " USE i" +
+               std::to_string(i - 1) + " }\n";
+    dir.write("self.sdl", sdl + "USE i14\n");
+    const Read circular = readScene(self);
+    EXPECT_EQ(count(circular.output, "circular inclusion"), int(MAX_INCLUDES));
+    EXPECT_EQ(circular.heard.problems.size(), std::size_t(MAX_INCLUDES) + 1);
+    EXPECT_EQ(circular.heard.problems.back().brief, "too many INCLUDE statements");
 
     // A DEF doubling of an INCLUDE of an expansion bomb: the first INCLUDE spends the
     // expansions of the whole read, and nothing is read after it.

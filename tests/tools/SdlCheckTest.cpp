@@ -152,7 +152,7 @@ TEST(SdlCheck, HostileScenes) {
          "0 objects, 0 lights, 40 definitions, 1 file read; 1 problem"},
         {d + "include-fanout/f00.sdl",
          d + "include-fanout/f20.sdl:3:9: error: Scene::getGeometricObject() -> more than 10000 "
-             "files included [f21.sdl] at line #3.",
+             "INCLUDE statements [f21.sdl] at line #3.",
          "4992 objects, 0 lights, 0 definitions, 29 files read; 1 problem"},
         {d + "include-bomb/main.sdl",
          d + "include-bomb/bomb.sdl:5:14: error: Scene::getGeometricObject() -> definition [d2] "
