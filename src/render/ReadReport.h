@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/ReadListener.h"
@@ -16,6 +17,11 @@ public:
     // "scenes/parts/lamp.sdl:2:5: bad number "1.5x"", then for each USE it came through
     // "scenes/a.sdl:9:1: note: in DEF lamp used here".
     void problem(const ReadProblem& p) override;
+    // Kept for the fingerprint of a tile: the name as written and the path tried.
+    void fileNamed(const std::string& nameAsWritten, const std::string& path) override {
+        files.emplace_back(nameAsWritten, path);
+    }
+    const std::vector<std::pair<std::string, std::string>>& namedFiles() const { return files; }
 
     // Problems that stopped a file's reading or dropped a statement, and lowered values.
     int problems() const { return problemCount; }
@@ -37,4 +43,5 @@ private:
     std::vector<std::string> items; // "brief at place", in order
     bool fatal = false;
     std::string fatalAt;
+    std::vector<std::pair<std::string, std::string>> files;
 };

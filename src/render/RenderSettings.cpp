@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -14,12 +15,13 @@
 #include "util/ShownText.h"
 
 namespace {
-// Big enough for posters, small enough that the colour and 8-bit pictures fit in memory.
-constexpr int MAX_EDGE = 16384;
-constexpr long long MAX_PIXELS = 8192LL * 8192LL;
+constexpr int MAX_EDGE = MAX_PICTURE_EDGE;
+constexpr long long MAX_PIXELS = MAX_PICTURE_PIXELS;
 // Every level of the ray tree keeps a bundle of this many rays while it is traced, and a level
 // may go as deep as the recursion limit: this bounds them to well under a megabyte each.
 constexpr int MAX_BUNDLE = 1000;
+// A fly-through of an hour at 25 frames a second and then some.
+constexpr int MAX_FRAMES = 100000;
 
 // A range check lets a NaN through (no comparison with it is true).
 const CLI::Validator finiteNumber(
@@ -59,6 +61,30 @@ std::string defaultOutputName(const std::string& sceneFile) {
     std::filesystem::path stem = std::filesystem::path(sceneFile).stem();
     if (stem.empty()) stem = "render";
     return stem.string() + ".png";
+}
+
+namespace {
+// The number with at least `digits` digits, more when the count needs them.
+std::string padded(int value, int count, int digits) {
+    const int needed = std::max(digits, int(std::to_string(count).size()));
+    std::string text = std::to_string(value);
+    return std::string(std::size_t(std::max(0, needed - int(text.size()))), '0') + text;
+}
+} // namespace
+
+std::string frameFileName(const std::string& outputFile, int k, int frames) {
+    std::filesystem::path path(outputFile);
+    const std::string numbered =
+        path.stem().string() + "_" + padded(k, frames, 4) + path.extension().string();
+    return (path.parent_path() / numbered).string();
+}
+
+std::string defaultTileName(const std::string& sceneFile, int k, int n, int frame, int frames) {
+    std::filesystem::path stem = std::filesystem::path(sceneFile).stem();
+    if (stem.empty()) stem = "render";
+    std::string name = stem.string();
+    if (frame > 0) name += "_" + padded(frame, frames, 4);
+    return name + "_" + padded(k, n, 2) + "of" + padded(n, n, 2) + ".tile";
 }
 
 namespace {
@@ -174,12 +200,54 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
                    "print the ray tree of the pixel at column x, row y (from the top-left "
                    "corner) instead of writing an image (default: no pick)")
         ->check(pixelPosition);
+    std::string tileText;
+    CLI::Option* tileOption =
+        app.add_option("--tile", tileText,
+                       "render tile K of N, 1 <= K <= N <= the picture's rows of blocks: a band "
+                       "of whole block rows, the tiles from the top down, written with the "
+                       "render's fingerprint into a tile file for sdlrender merge (-o "
+                       "NAME.tile; default: the scene's base name with _KKofNN.tile). A tile "
+                       "always draws the per-block random numbers of --threads, on one thread "
+                       "unless --threads gives more, so the merged picture is byte for byte "
+                       "the one of a single run with --threads and the same seed (default: the "
+                       "whole picture)")
+            ->type_name("K/N")
+            ->excludes(regionOption);
+    CLI::Option* pathOption =
+        app.add_option("--path", s.pathFile,
+                       "a camera path file (a count, then that many points x y z): the eye "
+                       "travels along it, still looking at the same point (default: no path)")
+            ->type_name("FILE")
+            ->check(nonEmptyName);
+    CLI::Option* framesOption =
+        app.add_option("--frames", s.frames,
+                       "with --path: a fly-through of N pictures, the eyes spread evenly along "
+                       "the path from its first point to its last, written as the -o name with "
+                       "the frame's number before the extension, at least four digits: "
+                       "out_0001.png ... (default: no fly-through)")
+            ->check(CLI::Range(1, MAX_FRAMES))
+            ->needs(pathOption);
+    pathOption->needs(framesOption);
+    CLI::Option* frameOption =
+        app.add_option("--frame", s.frame,
+                       "only frame K (1 ... N) of the --frames, under the name it has in the "
+                       "whole fly-through (default: every frame)")
+            ->needs(framesOption);
     app.add_flag("--quiet", s.quiet,
                  "no progress and no closing line on standard error (default: a bar on a "
                  "terminal, a line per 10 % otherwise)");
+    app.add_option("--png-level", s.pngLevel,
+                   "zlib's compression level of a PNG file, 0 (fastest, largest) to 9 (slowest, "
+                   "smallest)")
+        ->check(CLI::Range(0, 9))
+        ->capture_default_str();
     app.add_flag("--stats", s.stats,
                  "print the time spent reading, building the hierarchy, tracing and writing, "
                  "the rays per second and the peak memory (default: off)");
+
+    app.footer("Tiles are merged into the picture with\n"
+               "  sdlrender merge TILE... -o OUT.png|OUT.bmp|OUT.pfm   (see sdlrender merge "
+               "--help)");
 
     std::vector<std::string> args;
     for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
@@ -195,6 +263,28 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
     } catch (const CLI::ParseError& e) {
         return refuse(e.what());
     }
+    s.oneFrame = frameOption->count() > 0;
+    if (tileOption->count()) {
+        const std::size_t slash = tileText.find('/');
+        auto whole = [](const std::string& t, int& v) {
+            if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            v = std::stoi(t);
+            return true;
+        };
+        if (slash == std::string::npos || !whole(tileText.substr(0, slash), s.tileK) ||
+            !whole(tileText.substr(slash + 1), s.tileN))
+            return refuse("--tile: a tile given as K/N, two whole numbers, expected [" +
+                          shownToken(tileText) + "]");
+        s.tile = true;
+        if (!pick.empty()) return refuse("--pick: a pixel of the whole picture, not of a tile");
+        if (s.frames > 0 && !s.oneFrame)
+            return refuse("--tile: a tile of one picture; with --frames, --frame K says which");
+    }
+    if (!pick.empty() && s.frames > 0 && !s.oneFrame)
+        return refuse("--pick: a pixel of one picture; with --frames, --frame K says which");
+    if (pathOption->count() && app.count("--eye"))
+        return refuse("--eye and --path: the path gives the eye");
     if (static_cast<long long>(s.width) * s.height > MAX_PIXELS) {
         err << "sdlrender -> the picture is too large [" << s.width << " x " << s.height
             << "]; at most " << MAX_PIXELS << " pixels." << std::endl;
@@ -267,6 +357,15 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
         s.pick = readPixel(pick, s.pickX, s.pickY);
         if (s.pickX >= s.width || s.pickY >= s.height)
             return refuse("the pixel to pick lies outside the picture [" + shownToken(pick) + "]");
+    }
+    if (s.tile) {
+        if (s.outputFile.empty())
+            s.outputFile =
+                defaultTileName(s.sceneFile, s.tileK, s.tileN, s.oneFrame ? s.frame : 0, s.frames);
+        const std::string ext = std::filesystem::path(s.outputFile).extension().string();
+        if (ext != ".tile")
+            return refuse("--tile: a tile file's name ends in .tile [" +
+                          shownFileName(s.outputFile) + "]");
     }
     if (s.outputFile.empty()) s.outputFile = defaultOutputName(s.sceneFile);
     return CommandLineResult::Render;

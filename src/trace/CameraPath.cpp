@@ -1,6 +1,7 @@
 // Camera path files and the eye's walk along them.
 #include "trace/CameraPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "trace/Camera.h"
@@ -80,4 +81,26 @@ bool CameraPath::follow(Camera& camera, double step) {
     // A step beyond every finite distance (an overflowing sum) passes all that is left.
     if (!std::isfinite(pathDistance)) pathIndex = last;
     return true;
+}
+
+Point3D CameraPath::framePoint(int k, int frames) const {
+    const int last = count() - 1;
+    if (k <= 1 || frames <= 1 || last < 1) return points.front();
+    if (k >= frames) return points[std::size_t(last)];
+    // Every segment's length is finite and far from overflowing (load sees to that), and so is
+    // their sum for any number of points that fits in memory.
+    double total = 0;
+    for (int i = 0; i < last; ++i)
+        total += (points[std::size_t(i) + 1] - points[std::size_t(i)]).length();
+    const double wanted = total * double(k - 1) / double(frames - 1);
+    double travelled = 0;
+    for (int i = 0; i < last; ++i) {
+        const Point3D& p = points[std::size_t(i)];
+        const Vector3D pq = points[std::size_t(i) + 1] - p;
+        const double s = pq.length();
+        if (s == 0) continue;
+        if (wanted <= travelled + s) return p + pq * std::clamp((wanted - travelled) / s, 0.0, 1.0);
+        travelled += s;
+    }
+    return points[std::size_t(last)];
 }

@@ -51,6 +51,11 @@ public:
     // The Euclidean distance of two points, finite wherever the result is: the squares of the
     // components are never formed, so (0, 0, 0) to (1e300, 0, 0) measures 1e300.
     static double segmentLength(const Point3D& a, const Point3D& b);
+    // The eye of frame k (1 ... frames) of a fly-through: the frames lie evenly along the path
+    // by the distance travelled, the first at its first point and the last at its last (a
+    // single frame at the first point). Each frame's point is found on its own, so a frame
+    // rendered alone is the frame of the whole fly-through. Needs a path.
+    Point3D framePoint(int k, int frames) const;
 
 private:
     std::vector<Point3D> points;

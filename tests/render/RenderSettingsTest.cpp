@@ -163,6 +163,28 @@ TEST(RenderSettings, UnusableArgumentsGiveOneLine) {
         {"a.sdl", "--pick", "x,2"},
         {"a.sdl", "--pick", "640,0"},
         {"a.sdl", "--pick", "0,48", "--height", "48"},
+        // Tiles and frames.
+        {"a.sdl", "--tile", "1x"},
+        {"a.sdl", "--tile", "1"},
+        {"a.sdl", "--tile", "1/"},
+        {"a.sdl", "--tile", "/4"},
+        {"a.sdl", "--tile", "-1/4"},
+        {"a.sdl", "--tile", "1/4/2"},
+        {"a.sdl", "--tile", "1 /4"},
+        {"a.sdl", "--tile", "1/4", "-o", "t.png"},
+        {"a.sdl", "--tile", "1/4", "-o", "t.tile.png"},
+        {"a.sdl", "--tile", "1/4", "--region", "0,0,10,10"},
+        {"a.sdl", "--tile", "1/4", "--pick", "1,1"},
+        {"a.sdl", "--tile", "1/4", "--path", "p", "--frames", "3"},
+        {"a.sdl", "--path", "p", "--frames", "3", "--pick", "1,1"},
+        {"a.sdl", "--path", "p"},
+        {"a.sdl", "--frames", "3"},
+        {"a.sdl", "--frame", "2"},
+        {"a.sdl", "--path", "p", "--frames", "0"},
+        {"a.sdl", "--path", "p", "--frames", "100001"},
+        {"a.sdl", "--path", "p", "--frames", "3", "--frame", "x"},
+        {"a.sdl", "--path", "", "--frames", "3"},
+        {"a.sdl", "--path", "p", "--frames", "3", "--eye", "1,2,3"},
     };
     for (const auto& args : cases) {
         const Parsed p = parse(args);
@@ -206,7 +228,8 @@ TEST(RenderSettings, HelpListsEveryOptionWithItsDefault) {
          {"--output",  "--width",   "--height", "--block",     "--viewer-frame", "--aa",
           "--jitter",  "--shadows", "--bundle", "--normalize", "--target",       "--seed",
           "--threads", "--eye",     "--look",   "--up",        "--angle",        "--region",
-          "--crop",    "--strict",  "--pick",   "--quiet",     "--stats"}) {
+          "--crop",    "--strict",  "--pick",   "--quiet",     "--stats",        "--tile",
+          "--path",    "--frames",  "--frame"}) {
         bool found = false;
         for (const std::string& e : entries) {
             // The names come first: "  -o,--output TEXT ..." or "  --crop ...".
@@ -241,4 +264,41 @@ TEST(RenderSettings, DefaultOutputName) {
                  {"noext", "noext.png"},
                  {"dir/", "render.png"}};
     for (const Case& c : cases) EXPECT_EQ(defaultOutputName(c.scene), c.output) << c.scene;
+}
+
+TEST(RenderSettings, TilesAndFrames) {
+    const Parsed tile = parse({"scenes/room.sdl", "--tile", "3/16"});
+    ASSERT_EQ(tile.result, CommandLineResult::Render) << tile.err;
+    EXPECT_TRUE(tile.settings.tile);
+    EXPECT_EQ(tile.settings.tileK, 3);
+    EXPECT_EQ(tile.settings.tileN, 16);
+    EXPECT_EQ(tile.settings.outputFile, "room_03of16.tile");
+    // Out of range: the run says so with status 1, not the command line.
+    const Parsed zero = parse({"a.sdl", "--tile", "0/0", "-o", "x/t.tile"});
+    ASSERT_EQ(zero.result, CommandLineResult::Render) << zero.err;
+    EXPECT_EQ(zero.settings.tileN, 0);
+    EXPECT_EQ(zero.settings.outputFile, "x/t.tile");
+
+    const Parsed fly = parse({"a.sdl", "--path", "p.path", "--frames", "120", "--frame", "7"});
+    ASSERT_EQ(fly.result, CommandLineResult::Render) << fly.err;
+    EXPECT_EQ(fly.settings.pathFile, "p.path");
+    EXPECT_EQ(fly.settings.frames, 120);
+    EXPECT_EQ(fly.settings.frame, 7);
+    EXPECT_FALSE(fly.settings.tile);
+    const Parsed both =
+        parse({"a.sdl", "--path", "p", "--frames", "120", "--frame", "7", "--tile", "2/4"});
+    ASSERT_EQ(both.result, CommandLineResult::Render) << both.err;
+    EXPECT_EQ(both.settings.outputFile, "a_0007_02of04.tile");
+    EXPECT_EQ(parse({"a.sdl"}).settings.frames, 0);
+}
+
+TEST(RenderSettings, NamesOfFramesAndTiles) {
+    EXPECT_EQ(frameFileName("out.png", 1, 120), "out_0001.png");
+    EXPECT_EQ(frameFileName("fly/out.png", 120, 120), "fly/out_0120.png");
+    EXPECT_EQ(frameFileName("a.b.pfm", 7, 9), "a.b_0007.pfm");
+    // More digits than four when the count needs them, so the names still sort.
+    EXPECT_EQ(frameFileName("out.bmp", 42, 100000), "out_000042.bmp");
+    EXPECT_EQ(defaultTileName("scenes/showcase.sdl", 3, 16, 0, 0), "showcase_03of16.tile");
+    EXPECT_EQ(defaultTileName("s.sdl", 7, 120, 0, 0), "s_007of120.tile");
+    EXPECT_EQ(defaultTileName("s.sdl", 1, 4, 12, 120), "s_0012_01of04.tile");
 }

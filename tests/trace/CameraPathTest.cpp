@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "support/TestSupport.h"
 #include "trace/Camera.h"
@@ -201,3 +203,52 @@ TEST(CameraPath, LoadingStartsAgain) {
 }
 
 } // namespace
+
+TEST(CameraPath, FramesLieEvenlyAlongThePath) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* content;
+        int frames;
+        std::vector<Point3D> eyes;
+    } cases[] = {
+        {"one segment",
+         "2\n0 0 0\n8 0 0\n",
+         5,
+         {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {6, 0, 0}, {8, 0, 0}}},
+        // By distance, not by point: the corner is passed in the middle of the walk.
+        {"a corner",
+         "3\n0 0 0\n10 0 0\n10 10 0\n",
+         5,
+         {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 5, 0}, {10, 10, 0}}},
+        {"a repeated point",
+         "4\n0 0 0\n4 0 0\n4 0 0\n8 0 0\n",
+         3,
+         {{0, 0, 0}, {4, 0, 0}, {8, 0, 0}}},
+        {"one frame", "2\n1 2 3\n4 5 6\n", 1, {{1, 2, 3}}},
+        {"no length at all", "3\n1 1 1\n1 1 1\n1 1 1\n", 3, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}},
+        {"long segments",
+         "3\n-1e150 0 0\n1e150 0 0\n1e150 2e150 0\n",
+         3,
+         {{-1e150, 0, 0}, {1e150, 0, 0}, {1e150, 2e150, 0}}},
+    };
+    for (const Case& c : cases) {
+        CameraPath path;
+        path.load(dir.write("path.txt", c.content));
+        ASSERT_GE(path.count(), 2) << c.name;
+        for (int k = 1; k <= c.frames; ++k) {
+            const Point3D p = path.framePoint(k, c.frames);
+            const Point3D& want = c.eyes[std::size_t(k - 1)];
+            EXPECT_NEAR(p.x, want.x, 1e-12 * std::max(1.0, std::fabs(want.x)))
+                << c.name << " " << k;
+            EXPECT_NEAR(p.y, want.y, 1e-12 * std::max(1.0, std::fabs(want.y)))
+                << c.name << " " << k;
+            EXPECT_NEAR(p.z, want.z, 1e-12) << c.name << " " << k;
+        }
+        // The ends are the path's own points, exactly.
+        EXPECT_EQ(path.framePoint(1, c.frames), path.point(0)) << c.name;
+        if (c.frames > 1) {
+            EXPECT_EQ(path.framePoint(c.frames, c.frames), path.point(path.count() - 1));
+        }
+    }
+}
