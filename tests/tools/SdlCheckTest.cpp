@@ -93,20 +93,31 @@ TEST(SdlCheck, Scenes) {
     expectRuns(
         {"scene " + problems + " " + fatal + " scenes/csg.sdl", 1,
          problems + ":2:19: warning: " + pre +
-             "recursion depth lowered to 1000 [5000] at line #2.\n" + problems + ":3:8: error: " +
-             pre + "POP without PUSH at line #3.\n" + part + ":3:3: error: " + pre +
-             "unknown keyword [what] at line #6.\n" + part + ":5:1: note: in DEF lamp used here\n" +
-             part + ":3:3: note: the reading of " + part + " stops here\n" + problems +
+             "recursion depth lowered to 1000 [5000] at line #2.\n" + problems +
+             ":3:8: error: " + pre + "POP without PUSH at line #3.\n" + part +
+             ":3:3: error: " + pre + "unknown keyword [what] at line #6.\n" + part +
+             ":3:3: note: in DEF lamp used at " + part + ":5:1\n" + part +
+             ":3:3: note: the reading of " + part + " stops here\n" + problems +
              ":5:9: error: Scene::readFromFile() -> can't find or open file [missing.sdl].\n" +
              problems + ":7:1: error: " + pre + "unknown keyword [ball] at line #7.\n" + problems +
              ":7:1: note: the reading of " + problems + " stops here\n" + problems +
              ": 3 objects, 1 light, 1 definition, 2 files read; 4 problems, 1 warning.\n" + fatal +
              ":1:22: error: Scene::getDouble() -> bum chars in double at line #4.\n" + fatal +
-             ":3:1: note: in DEF size used here\n" + fatal +
+             ":1:22: note: in DEF size used at " + fatal + ":3:1\n" + fatal +
              ":1:22: note: the program ends here (status 1); nothing after it is read\n" + fatal +
              ": 1 object, 0 lights, 1 definition, 1 file read; 1 problem, 0 warnings.\n"
              "scenes/csg.sdl: 4 objects, 2 lights, 0 definitions, 1 file read; 0 problems, 0 "
              "warnings.\n"});
+
+    // A chain of definitions read from an INCLUDEd file: each note leads one USE further out,
+    // to the including file's own line; a skipped statement does not stop the reading.
+    const std::string nested = d + "nested.sdl", defs = d + "defs.sdl";
+    expectRuns({"scene " + nested, 1,
+                defs + ":3:8: error: " + pre + "POP without PUSH at line #5.\n" + defs +
+                    ":3:8: note: in DEF leg used at " + defs + ":4:25\n" + defs +
+                    ":4:25: note: in DEF table used at " + nested + ":4:3\n" + nested +
+                    ": 2 objects, 0 lights, 2 definitions, 2 files read; 1 problem, 0 "
+                    "warnings.\n"});
 
     // A lowered value is a warning; --strict counts it; --verbose shows the reader's lines.
     const std::string warning = lowered + ":2:14: warning: " + pre +

@@ -36,7 +36,8 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 }
 
 // "a.sdl:3:1: error: Scene::getGeometricObject() -> unknown keyword [ball] at line #3." and
-// its notes: the USE statements the token came through, and what the reader does next.
+// its notes: the USE statements the token came through ("a.sdl:1:9: note: in DEF lamp used at
+// a.sdl:4:1"), and what the reader does next.
 class Diagnostics : public ReadListener {
 public:
     explicit Diagnostics(std::ostream& out) : out(out) {}
@@ -47,9 +48,15 @@ public:
         // The one problem the reader prints nothing for says it in its brief.
         out << place << (warning ? ": warning: " : ": error: ")
             << (p.message.empty() ? p.brief : p.message) << '\n';
-        for (const Expansion& e : p.expansions)
-            out << placeText(e.usedAt) << ": note: in DEF " << shownToken(e.definition)
-                << " used here\n";
+        // Innermost first: each note says which definition the place before it lies in and
+        // where that definition was used, so the chain leads out to the file's own text.
+        std::string inside = place;
+        for (const Expansion& e : p.expansions) {
+            const std::string usedAt = placeText(e.usedAt);
+            out << inside << ": note: in DEF " << shownToken(e.definition) << " used at " << usedAt
+                << '\n';
+            inside = usedAt;
+        }
         switch (p.kind) {
         case ProblemKind::Fatal:
             out << place << ": note: the program ends here (status " << p.exitStatus
