@@ -185,6 +185,41 @@ TEST(SdlCheck, HostileScenes) {
     }
 }
 
+// Where the viewer would end, the check of that file ends with the viewer's status in a note,
+// and the next file is still checked: also for an exit taken inside the OBJ library, which
+// prints its own message on standard error.
+TEST(SdlCheck, ScenesWhereTheViewerWouldEnd) {
+    TempDir dir;
+    const std::string image = dir.write("image.sdl", "SPHERE\nIMAGETEXTURE nothere.bmp\nCUBE\n");
+    const std::string include = dir.write("include.sdl", "CUBE\nINCLUDE\n");
+    dir.write("model.obj", "mtllib none.mtl\nv 0 0 0\n");
+    const std::string mesh = dir.write("mesh.sdl", "SPHERE\nMESH model.obj 0\nSPHERE\n");
+    const std::string good = "scenes/csg.sdl";
+    const std::string goodSummary =
+        good + ": 4 objects, 2 lights, 0 definitions, 1 file read; 0 problems, 0 warnings.\n";
+    const std::string ends = ": note: the program ends here (status ";
+    const Case cases[] = {
+        {"scene " + image + " " + good, 1,
+         image + ":2:14: error: RGBApixmap::loadFromBMPFile() -> can't open file [nothere.bmp].\n" +
+             image + ":2:14" + ends + "0); nothing after it is read\n" + image +
+             ": 1 object, 0 lights, 0 definitions, 1 file read; 1 problem, 0 warnings.\n" +
+             goodSummary},
+        {"scene " + include + " " + good, 1,
+         include + ":3:1: error: Scene::getGeometricObject() -> filename expected at line #2.\n" +
+             include + ":3:1" + ends + "0); nothing after it is read\n" + include +
+             ": 1 object, 0 lights, 0 definitions, 1 file read; 1 problem, 0 warnings.\n" +
+             goodSummary},
+        {"scene " + mesh + " " + good, 1,
+         "GLMLib::_glmReadMTL() -> can't open material file [" + dir.path() + "/none.mtl].\n" +
+             mesh + ":2:6: error: GLMLib::_glmReadMTL() -> can't open material file [" +
+             dir.path() + "/none.mtl].\n" + mesh + ":2:6" + ends +
+             "1); nothing after it is read\n" + mesh +
+             ": 1 object, 0 lights, 0 definitions, 1 file read; 1 problem, 0 warnings.\n" +
+             goodSummary},
+    };
+    for (const Case& c : cases) expectRuns(c);
+}
+
 // A scene far larger than the memory allowed: the reader says so and nothing is kept.
 TEST(SdlCheck, ASceneThatRunsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
