@@ -27,8 +27,8 @@ inline constexpr int MAX_EXPANSION_DEPTH = 1000;
 inline constexpr long MAX_EXPANSIONS = 1000000;
 inline constexpr std::size_t MAX_EXPANDED_SIZE = std::size_t(256) << 20;
 // INCLUDE statements met (also those refused), and the bytes of the scene files read, the
-// outermost one too (tests lower that). One file holds at most MAX_FILE_SIZE, since it is read into memory
-// whole.
+// outermost one too (tests lower that). One file holds at most MAX_FILE_SIZE, since it is read
+// into memory whole.
 inline constexpr long MAX_INCLUDES = 10000;
 inline constexpr std::size_t MAX_FILE_SIZE = std::size_t(256) << 20;
 inline std::size_t readerSceneTextLimit = std::size_t(512) << 20;
