@@ -313,6 +313,11 @@ TEST(SdlCheck, ObjModels) {
     // Its material library is missing, which ends the viewer.
     const std::string noLibrary = dir.write("cube.obj", "mtllib none.mtl\nv 0 0 0\n");
     const std::string parameter = dir.write("curve.obj", "v 0 0 0\nvp 0.5\n");
+    // Neither the model nor its material library may wait for a FIFO's writer.
+    const std::string fifo = dir.path() + "/fifo.obj", fifoMtl = dir.path() + "/fifo.mtl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(fifoMtl.c_str(), 0600), 0);
+    const std::string fifoLibrary = dir.write("fifo-library.obj", "mtllib fifo.mtl\nv 0 0 0\n");
     const std::string damaged =
         dir.write("damaged.obj", "v 1 2 3\nv 4 5\nv 0 0 1\nf 1 2 3\nf 1 2 9\nusemtl x\n");
     const std::string lib = "GLMLib::";
@@ -331,6 +336,12 @@ TEST(SdlCheck, ObjModels) {
         {"obj " + dir.path() + "/missing.obj", 1,
          lib + "_glmReadOBJ() -> can't open data file [" + dir.path() + "/missing.obj].\n" +
              dir.path() + "/missing.obj: the OBJ library would end the program here (status 1).\n"},
+        {"obj " + fifo, 1,
+         lib + "_glmReadOBJ() -> can't open data file [" + fifo + "].\n" + fifo +
+             ": the OBJ library would end the program here (status 1).\n"},
+        {"obj " + fifoLibrary, 1,
+         lib + "_glmReadMTL() -> can't open material file [" + fifoMtl + "].\n" + fifoLibrary +
+             ": the OBJ library would end the program here (status 1).\n"},
         {"obj " + damaged, 1,
          lib + "_glmSecondPass() -> malformed or missing number taken as 0 [" + damaged + ":2].\n" +
              lib + "_glmSecondPass() -> face with vertex indices out of range skipped [" + damaged +
