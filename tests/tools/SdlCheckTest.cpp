@@ -174,12 +174,16 @@ TEST(SdlCheck, HostileScenes) {
              "at line #24.",
          "0 objects, 10000 lights, 21 definitions, 1 file read; 1 problem"},
     };
+    // A good scene checked after each: what the hostile one spent is not charged to it.
+    const std::string good =
+        "scenes/csg.sdl: 4 objects, 2 lights, 0 definitions, 1 file read; 0 problems, 0 "
+        "warnings.\n";
     for (const Hostile& c : cases) {
         // A hang would be killed after the time allowed and show as status -1.
-        const auto r = runCommand(bin + " scene " + c.file, 60);
+        const auto r = runCommand(bin + " scene " + c.file + " scenes/csg.sdl", 60);
         EXPECT_EQ(r.status, 1) << c.file;
         EXPECT_EQ(r.output.substr(0, r.output.find('\n')), c.problem) << r.output;
-        EXPECT_NE(r.output.find("\n" + c.file + ": " + c.summary + ", 0 warnings.\n"),
+        EXPECT_NE(r.output.find("\n" + c.file + ": " + c.summary + ", 0 warnings.\n" + good),
                   std::string::npos)
             << r.output;
     }
