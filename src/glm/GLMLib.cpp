@@ -17,6 +17,22 @@ GLMModel::~GLMModel() {
     while (groups) groups = std::move(groups->next);
 }
 
+namespace {
+thread_local std::string lastFatal;
+
+// The messages of files the library cannot read at all end the program.
+[[noreturn]] void endProgram(const std::string& message) {
+    std::cerr << message << std::endl;
+    lastFatal = message;
+    exitProgram(1);
+}
+
+} // namespace
+
+const std::string& GLMLib::fatalMessage() {
+    return lastFatal;
+}
+
 void glmRequire(bool condition, const char* operation, const char* what) {
     if (condition) return;
     std::cerr << "GLMLib::" << operation << "() -> assertion failed [" << what << "]." << std::endl;
@@ -283,9 +299,7 @@ void GLMLib::_glmReadMTL(GLMModel* model, const std::string& name) {
     const std::string path = _glmDirName(model->pathname) + name;
     GLMTextReader file;
     if (!file.open(path)) {
-        std::cerr << "GLMLib::_glmReadMTL() -> can't open material file [" << path << "]."
-                  << std::endl;
-        exitProgram(1);
+        endProgram("GLMLib::_glmReadMTL() -> can't open material file [" + path + "].");
     }
     ProblemLog log("_glmReadMTL", path);
     std::string word;
@@ -367,9 +381,7 @@ bool GLMLib::_glmFirstPass(GLMModel* model, GLMTextReader& file) {
             } else if (word == "vt") {
                 ++numtexcoords;
             } else {
-                std::cerr << "GLMLib::_glmFirstPass() -> unknown token encountered [" << word
-                          << "]." << std::endl;
-                exitProgram(1);
+                endProgram("GLMLib::_glmFirstPass() -> unknown token encountered [" + word + "].");
             }
             tooMany = std::max({numvertices, numnormals, numtexcoords}) > MAX_COUNT;
             break;
@@ -555,9 +567,7 @@ bool GLMLib::_glmSecondPass(GLMModel* model, GLMTextReader& file) {
 GLMModel* GLMLib::_glmReadOBJ(const std::string& filename) {
     GLMTextReader file;
     if (!file.open(filename)) {
-        std::cerr << "GLMLib::_glmReadOBJ() -> can't open data file [" << filename << "]."
-                  << std::endl;
-        exitProgram(1);
+        endProgram("GLMLib::_glmReadOBJ() -> can't open data file [" + filename + "].");
     }
     const auto refuse = [&](const char* text) -> GLMModel* {
         std::cerr << "GLMLib::_glmReadOBJ() -> " << text << " [" << filename << "]." << std::endl;
