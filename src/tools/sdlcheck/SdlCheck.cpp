@@ -1,13 +1,12 @@
 // sdlcheck's command line: one subcommand a kind of input file.
 #include "tools/sdlcheck/SdlCheck.h"
 
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "tools/sdlcheck/FileChecks.h"
+#include "util/CommandLine.h"
 
 namespace {
 
@@ -70,15 +69,12 @@ int runSdlCheck(int argc, const char* const* argv) {
         commands.emplace_back(sub, &kind);
     }
 
-    std::vector<std::string> args;
-    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
-    try {
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
+    switch (parseCommandLine(app, argc, argv, "sdlcheck", std::cout, std::cerr)) {
+    case CommandLineParse::Parsed:
+        break;
+    case CommandLineParse::Help:
         return 0;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "sdlcheck -> " << e.what() << " (see --help)." << std::endl;
+    case CommandLineParse::Error:
         return 2;
     }
     for (const auto& [sub, kind] : commands) {
