@@ -11,6 +11,7 @@
 
 #include "glm/GLMTextReader.h"
 #include "util/ProgramExit.h"
+#include "util/ShownText.h"
 
 GLMModel::~GLMModel() {
     // One group at a time: the list's own destructors would recurse once per group.
@@ -65,8 +66,8 @@ public:
     }
     void report(const GLMTextReader& in, const char* text) {
         if (admit(in))
-            std::cerr << "GLMLib::" << operation << "() -> " << text << " [" << file << ":"
-                      << in.lineNumber() << "]." << std::endl;
+            std::cerr << "GLMLib::" << operation << "() -> " << text << " [" << shownFileName(file)
+                      << ":" << in.lineNumber() << "]." << std::endl;
     }
     void finish() const {
         if (unreported > 0)
@@ -252,7 +253,8 @@ bool findMaterial(GLMModel* model, const std::string& name, std::uint32_t& index
 }
 
 void printMissingMaterial(const std::string& name) {
-    std::cerr << "GLMLib::_glmFindMaterial() -> can't find material [" << name << "]." << std::endl;
+    std::cerr << "GLMLib::_glmFindMaterial() -> can't find material [" << shownToken(name) << "]."
+              << std::endl;
 }
 
 } // namespace
@@ -299,22 +301,23 @@ void GLMLib::_glmReadMTL(GLMModel* model, const std::string& name) {
     const std::string path = _glmDirName(model->pathname) + name;
     GLMTextReader file;
     if (!file.open(path)) {
-        endProgram("GLMLib::_glmReadMTL() -> can't open material file [" + path + "].");
+        endProgram("GLMLib::_glmReadMTL() -> can't open material file [" + shownFileName(path) +
+                   "].");
     }
     ProblemLog log("_glmReadMTL", path);
     std::string word;
 
     std::uint64_t count = 1;
     if (file.isUtf16()) {
-        std::cerr << "GLMLib::_glmReadMTL() -> UTF-16 text is not supported [" << path << "]."
-                  << std::endl;
+        std::cerr << "GLMLib::_glmReadMTL() -> UTF-16 text is not supported ["
+                  << shownFileName(path) << "]." << std::endl;
     } else {
         while (file.nextLine() && count <= MAX_COUNT)
             if (file.nextWord(word) && word[0] == 'n') ++count;
     }
     if (count > MAX_COUNT) {
-        std::cerr << "GLMLib::_glmReadMTL() -> more materials than the model can count [" << path
-                  << "]." << std::endl;
+        std::cerr << "GLMLib::_glmReadMTL() -> more materials than the model can count ["
+                  << shownFileName(path) << "]." << std::endl;
         count = 1;
     }
 
@@ -381,7 +384,8 @@ bool GLMLib::_glmFirstPass(GLMModel* model, GLMTextReader& file) {
             } else if (word == "vt") {
                 ++numtexcoords;
             } else {
-                endProgram("GLMLib::_glmFirstPass() -> unknown token encountered [" + word + "].");
+                endProgram("GLMLib::_glmFirstPass() -> unknown token encountered [" +
+                           shownToken(word) + "].");
             }
             tooMany = std::max({numvertices, numnormals, numtexcoords}) > MAX_COUNT;
             break;
@@ -417,7 +421,7 @@ bool GLMLib::_glmFirstPass(GLMModel* model, GLMTextReader& file) {
     log.finish();
     if (tooMany) {
         std::cerr << "GLMLib::_glmFirstPass() -> more elements than the model can count ["
-                  << model->pathname << "]." << std::endl;
+                  << shownFileName(model->pathname) << "]." << std::endl;
         return false;
     }
     model->numvertices = std::uint32_t(numvertices);
@@ -551,7 +555,7 @@ bool GLMLib::_glmSecondPass(GLMModel* model, GLMTextReader& file) {
     log.finish();
     if (changed) {
         std::cerr << "GLMLib::_glmSecondPass() -> file changed while being read ["
-                  << model->pathname << "]." << std::endl;
+                  << shownFileName(model->pathname) << "]." << std::endl;
         return false;
     }
     // Faces left out leave room at the ends.
