@@ -50,6 +50,10 @@ public:
             getImage() = RGBApixmap(getHeight(), getWidth());
     }
 
+    // The whole canvas is drawn after rows while the run goes on: only the run's thread
+    // paints it.
+    bool fillsConcurrently() const override { return false; }
+
     void rowFinished(int done, int count) override {
         const auto now = std::chrono::steady_clock::now();
         if (done < count && now - shown < interval) return;

@@ -21,7 +21,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // Everything libpng may jump out of lives here, with no C++ objects of its own, so the
 // longjmp skips no destructor.
-bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row) {
+bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row, int level) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -35,6 +35,7 @@ bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row) {
     }
     const int cols = image.getNumCols(), rows = image.getNumRows();
     png_init_io(png, file);
+    png_set_compression_level(png, level);
     png_set_IHDR(png, info, png_uint_32(cols), png_uint_32(rows), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -54,9 +55,123 @@ bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row) {
     return true;
 }
 
+// The same three steps for a stream, each apart: the jump buffer is set in each.
+bool startStream(FILE* file, png_structp& png, png_infop& info, int cols, int rows, int level) {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) return false;
+    info = png_create_info_struct(png);
+    if (!info) return false;
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, png_uint_32(cols), png_uint_32(rows), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    return true;
+}
+
+bool streamRow(png_structp png, unsigned char* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_row(png, row);
+    return true;
+}
+
+bool endStream(png_structp png) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// Removes a half-written image; devices and pipes are left alone.
+void removePartial(const std::string& fileName) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
+}
+
 } // namespace
 
-bool writePNGFile(const RGBApixmap& image, const std::string& fileName) {
+struct PngRowWriter::State {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~State() {
+        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+};
+
+PngRowWriter::PngRowWriter(const std::string& name, int w, int h, int level)
+    : fileName(name), width(w), height(h), state(std::make_unique<State>()) {
+    if (width <= 0 || height <= 0) {
+        std::cout << "writePNGFile() -> can't write an empty image to file ["
+                  << shownFileName(fileName) << "]." << std::endl;
+        ok = false;
+        finished = reported = true;
+        return;
+    }
+    row.resize(std::size_t(width) * 3);
+    file = std::fopen(fileName.c_str(), "wb");
+    if (!file || !startStream(file, state->png, state->info, width, height, level)) fail();
+}
+
+PngRowWriter::~PngRowWriter() {
+    state.reset();
+    if (file) {
+        std::fclose(file);
+        if (!finished) removePartial(fileName);
+    }
+}
+
+void PngRowWriter::writeRow(const RGBA* in) {
+    if (!ok || written >= height) return;
+    unsigned char* p = row.data();
+    for (int x = 0; x < width; ++x, ++in, p += 3) {
+        p[0] = in->r;
+        p[1] = in->g;
+        p[2] = in->b;
+    }
+    if (!streamRow(state->png, row.data())) return fail();
+    ++written;
+}
+
+bool PngRowWriter::finish() {
+    if (ok && !finished && (written != height || !endStream(state->png))) fail();
+    if (!ok) {
+        if (!reported)
+            std::cout << "writePNGFile() -> can't write file [" << shownFileName(fileName) << "]."
+                      << std::endl;
+        reported = true;
+        return false;
+    }
+    if (finished) return true;
+    state.reset();
+    // Buffered data reaches the disk only here; a full disk shows up now.
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    finished = true;
+    if (!closed) {
+        removePartial(fileName);
+        std::cout << "writePNGFile() -> can't write file [" << shownFileName(fileName) << "]."
+                  << std::endl;
+        ok = false;
+        reported = true;
+    }
+    return ok;
+}
+
+// The message waits for finish(), so that it comes where a file written at the end would give
+// it: after the run's report.
+void PngRowWriter::fail() {
+    if (!ok && finished) return;
+    ok = false;
+    finished = true;
+    state.reset();
+    if (file) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    removePartial(fileName);
+}
+
+bool writePNGFile(const RGBApixmap& image, const std::string& fileName, int level) {
     const std::string where = "writePNGFile() -> ";
     if (image.getNumRows() <= 0 || image.getNumCols() <= 0) {
         std::cout << where << "can't write an empty image to file [" << shownFileName(fileName)
@@ -67,12 +182,11 @@ bool writePNGFile(const RGBApixmap& image, const std::string& fileName) {
     FILE* file = std::fopen(fileName.c_str(), "wb");
     bool ok = file != nullptr;
     if (ok) {
-        ok = writeRows(file, image, row.data());
+        ok = writeRows(file, image, row.data(), level);
         // Buffered data reaches the disk only here; a full disk shows up now.
         ok = std::fclose(file) == 0 && ok;
-        // A half-written image is of no use; devices and pipes are left alone.
-        std::error_code ec;
-        if (!ok && std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
+        // A half-written image is of no use.
+        if (!ok) removePartial(fileName);
     }
     if (!ok)
         std::cout << where << "can't write file [" << shownFileName(fileName) << "]." << std::endl;

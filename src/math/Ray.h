@@ -22,7 +22,10 @@ public:
     bool isReflected = false;
     bool isInside = false;
     int numInside = 0;
-    const GeometricObject* inside[MAX_INSIDE] = {}; // entered objects, oldest first
+    // Entered objects, oldest first. Only the first numInside entries are ever written or read:
+    // a ray is made for every primary ray, feeler and secondary ray, most of which enter
+    // nothing, so the list is neither cleared when a ray is made nor copied beyond its count.
+    const GeometricObject* inside[MAX_INSIDE];
     int numSamples = 1;
     double weight = 1.0;
     bool recorded = false;
@@ -30,13 +33,38 @@ public:
     // The moment and settings the ray's hit tests see; none: everything at rest.
     const HitContext* hitContext = nullptr;
 
-    Ray() = default;
+    Ray() {}
     explicit Ray(const Point3D& s) : start(s) {}
     Ray(const Point3D& s, const Vector3D& d) : start(s), dir(d) {}
+    // Every field, the valid entries of inside among them.
+    Ray(const Ray& o) { copyFrom(o); }
+    Ray& operator=(const Ray& o) {
+        copyFrom(o);
+        return *this;
+    }
 
     void reset() { *this = Ray(); }
     Point3D pointAt(double t) const { return start + dir * t; }
     Point3D pointAlong(const Vector3D& v, double t) const { return start + v * t; }
+
+private:
+    void copyFrom(const Ray& o) {
+        start = o.start;
+        dir = o.dir;
+        recurseLevel = o.recurseLevel;
+        row = o.row;
+        col = o.col;
+        isReflected = o.isReflected;
+        isInside = o.isInside;
+        numInside = o.numInside;
+        const int n = numInside < 0 ? 0 : numInside < MAX_INSIDE ? numInside : MAX_INSIDE;
+        for (int i = 0; i < n; ++i) inside[i] = o.inside[i];
+        numSamples = o.numSamples;
+        weight = o.weight;
+        recorded = o.recorded;
+        traceColour = o.traceColour;
+        hitContext = o.hitContext;
+    }
 };
 
 // Start and direction taken through M, the hit context kept; every other field has its

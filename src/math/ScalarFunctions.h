@@ -27,6 +27,23 @@ inline double pow4(double x) {
     return x * x * x * x;
 }
 
+// base^exponent. Whole exponents n up to 1024 (the shininess and spot exponents materials and
+// lights use) by repeated squaring: several times faster than std::pow, with a relative error
+// of at most about n units in the last place (exact for 0, 1 and 2), far below a colour's
+// resolution. Other exponents through std::pow.
+inline double power(double base, double exponent) {
+    if (!(exponent >= 0 && exponent <= 1024)) return std::pow(base, exponent);
+    unsigned n = static_cast<unsigned>(exponent);
+    if (n != exponent) return std::pow(base, exponent);
+    double result = 1;
+    for (;;) {
+        if (n & 1) result *= base;
+        n >>= 1;
+        if (n == 0) return result;
+        base *= base;
+    }
+}
+
 inline double cubeRoot(double x) {
     if (x > 0) return std::pow(x, 1.0 / 3.0);
     if (x < 0) return -std::pow(-x, 1.0 / 3.0);

@@ -10,25 +10,18 @@ constexpr int MAX_LEAF = 4;
 constexpr double INF = std::numeric_limits<double>::infinity();
 } // namespace
 
-RaySlabs::RaySlabs(const Point3D& start, const Vector3D& dir) {
-    s[0] = start.x, s[1] = start.y, s[2] = start.z;
-    inv[0] = 1 / dir.x, inv[1] = 1 / dir.y, inv[2] = 1 / dir.z;
-    for (int k = 0; k < 3; ++k) {
-        negative[k] = inv[k] < 0;
-        s2[k] = Double2{s[k], s[k]};
-        inv2[k] = Double2{inv[k], inv[k]};
-        nearBound[k] = negative[k] ? 1 : 0;
-        farBound[k] = 1 - nearBound[k];
-    }
+bool BoundingVolumeHierarchy::avx2Available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
 }
 
-struct BoundingVolumeHierarchy::Node {
+namespace {
+// The binary tree the nodes of four are made from.
+struct BinaryNode {
     Box box;
     std::int32_t first; // a leaf's first entry; an inner node's second child
     std::int32_t count; // entries of a leaf; 0 for an inner node (first child at +1)
 };
-
-namespace {
 
 struct BuildItem {
     Box box;
@@ -145,12 +138,128 @@ private:
 } // namespace
 
 void BoundingVolumeHierarchy::clear() {
-    pairs.clear();
-    items.clear();
+    nodes.clear();
+    itemCount = 0;
 }
 
-void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes) {
+namespace {
+
+// Nodes of four from the binary tree: a node takes the two children of its binary node and
+// opens the largest of them until it has four (an inner one gives its two children, a leaf
+// its items, if they fit).
+template <class Node> class Widener {
+public:
+    const std::vector<BinaryNode>& binary;
+    const std::vector<BuildItem>& work;
+    std::vector<Node>& nodes;
+
+    // A child to be: a binary node, or one item.
+    struct Part {
+        Box box;
+        std::int32_t node; // binary node, or -1 for an item
+        std::int32_t item;
+    };
+
+    int fromBinary(int b) {
+        const BinaryNode& n = binary[std::size_t(b)];
+        if (n.count > 0) return fromItems(n.first, n.count);
+        Part parts[4];
+        int count = 0;
+        parts[count++] = partOf(b + 1);
+        parts[count++] = partOf(n.first);
+        while (count < 4) {
+            int open = -1;
+            for (int i = 0; i < count; ++i) {
+                if (parts[i].node < 0) continue;
+                const BinaryNode& c = binary[std::size_t(parts[i].node)];
+                const int gives = c.count > 0 ? c.count : 2;
+                if (count - 1 + gives > 4) continue;
+                if (open < 0 || parts[i].box.area() > parts[open].box.area()) open = i;
+            }
+            if (open < 0) break;
+            const int b2 = parts[open].node;
+            const BinaryNode& c = binary[std::size_t(b2)];
+            parts[open] = parts[--count];
+            if (c.count > 0) {
+                for (int k = c.first; k < c.first + c.count; ++k) parts[count++] = itemPart(k);
+            } else {
+                parts[count++] = partOf(b2 + 1);
+                parts[count++] = partOf(c.first);
+            }
+        }
+        const int id = newNode();
+        for (int i = 0; i < count; ++i) {
+            std::int32_t child;
+            if (parts[i].node < 0)
+                child = -1 - parts[i].item;
+            else
+                child = fromBinary(parts[i].node);
+            place(id, i, parts[i].box, child);
+        }
+        return id;
+    }
+
+private:
+    Part partOf(int b) {
+        const BinaryNode& n = binary[std::size_t(b)];
+        if (n.count == 1) return itemPart(n.first);
+        return {n.box, b, 0};
+    }
+    Part itemPart(int k) {
+        const BuildItem& it = work[std::size_t(k)];
+        return {it.box, -1, it.item};
+    }
+
+    // A leaf's items in nodes of four: one node, or a node over up to four groups.
+    int fromItems(int first, int count) {
+        const int id = newNode();
+        if (count <= 4) {
+            for (int i = 0; i < count; ++i) {
+                const BuildItem& it = work[std::size_t(first + i)];
+                place(id, i, it.box, -1 - it.item);
+            }
+            return id;
+        }
+        const int group = (count + 3) / 4;
+        int slot = 0;
+        for (int begin = first; begin < first + count; begin += group, ++slot) {
+            const int n = std::min(group, first + count - begin);
+            Box box = Box::empty();
+            for (int k = begin; k < begin + n; ++k) box.grow(work[std::size_t(k)].box);
+            const std::int32_t child =
+                n == 1 ? -1 - work[std::size_t(begin)].item : fromItems(begin, n);
+            place(id, slot, box, child);
+        }
+        return id;
+    }
+
+    int newNode() {
+        Node q;
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                q.bound[0][k][c] = INF;
+                q.bound[1][k][c] = -INF;
+            }
+            q.child[c] = -1;
+        }
+        nodes.push_back(q);
+        return int(nodes.size()) - 1;
+    }
+    void place(int id, int slot, const Box& box, std::int32_t child) {
+        Node& q = nodes[std::size_t(id)];
+        for (int k = 0; k < 3; ++k) {
+            q.bound[0][k][slot] = box.lo[k];
+            q.bound[1][k][slot] = box.hi[k];
+        }
+        q.child[slot] = child;
+    }
+};
+
+} // namespace
+
+void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions instructions) {
     clear();
+    avx2 = instructions == Instructions::Avx2 && avx2Available();
     if (boxes.empty()) return;
     std::vector<BuildItem> work;
     work.reserve(boxes.size());
@@ -161,41 +270,11 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes) {
         for (int k = 0; k < 3; ++k) it.centre[k] = (it.box.lo[k] + it.box.hi[k]) / 2;
         work.push_back(it);
     }
-    std::vector<Node> nodes;
-    nodes.reserve(2 * work.size());
-    Builder<Node>{work, nodes}.build(0, int(work.size()), 0, MAX_DEPTH);
+    std::vector<BinaryNode> binary;
+    binary.reserve(2 * work.size());
+    Builder<BinaryNode>{work, binary}.build(0, int(work.size()), 0, MAX_DEPTH);
 
-    pairs.reserve(work.size());
-    if (nodes[0].count > 0) {
-        // A single leaf: its pair has one child.
-        Pair p;
-        for (int k = 0; k < 3; ++k) {
-            p.bound[0][k] = Double2{nodes[0].box.lo[k], INF};
-            p.bound[1][k] = Double2{nodes[0].box.hi[k], -INF};
-        }
-        p.first[0] = nodes[0].first, p.count[0] = nodes[0].count;
-        p.first[1] = 0, p.count[1] = -1;
-        pairs.push_back(p);
-    } else {
-        // Pairs in depth-first order, each inner child's pair made when it is reached.
-        auto pairOf = [&](auto& self, int node) -> int {
-            const int id = int(pairs.size());
-            pairs.push_back({});
-            const int children[2] = {node + 1, nodes[std::size_t(node)].first};
-            for (int c = 0; c < 2; ++c) {
-                const Node& n = nodes[std::size_t(children[c])];
-                for (int k = 0; k < 3; ++k) {
-                    pairs[std::size_t(id)].bound[0][k][c] = n.box.lo[k];
-                    pairs[std::size_t(id)].bound[1][k][c] = n.box.hi[k];
-                }
-                const int first = n.count > 0 ? n.first : self(self, children[c]);
-                pairs[std::size_t(id)].first[c] = first;
-                pairs[std::size_t(id)].count[c] = n.count;
-            }
-            return id;
-        };
-        pairOf(pairOf, 0);
-    }
-    items.reserve(work.size());
-    for (const BuildItem& it : work) items.push_back({it.box, it.item});
+    nodes.reserve(work.size() / 2 + 1);
+    Widener<Node>{binary, work, nodes}.fromBinary(0);
+    itemCount = work.size();
 }

@@ -24,8 +24,9 @@ bool Cube::hit(const Ray& ray, HitList& inter) const {
 
     // The slabs of the y, x and z faces in turn, each face as the plane 1 -/+ s = t (+/-)d:
     // the face whose denominator is positive is a candidate exit, the other a candidate entry.
-    // (Negating the denominator negates the quotient exactly.) Once tIn >= tOut the ray
-    // misses, whatever later slabs do, so that is tested once at the end.
+    // (Negating the denominator negates the quotient exactly.) tIn only grows and tOut only
+    // shrinks, so once tIn >= tOut the ray misses whatever later slabs do, and once tOut <= 0
+    // nothing lies ahead of the start: the later slabs' divisions are then left out.
     double tIn = -1e100, tOut = 1e100;
     int inFace = -1, outFace = -1;
     auto clip = [&](double sv, double dv, int plusFace) {
@@ -39,9 +40,9 @@ bool Cube::hit(const Ray& ray, HitList& inter) const {
             if (tPlus > tIn) tIn = tPlus, inFace = plusFace;
             if (tMinus < tOut) tOut = tMinus, outFace = plusFace + 1;
         }
-        return true;
+        return !(tIn >= tOut || tOut <= 0);
     };
-    if (!clip(s.y, d.y, 0) || !clip(s.x, d.x, 2) || !clip(s.z, d.z, 4) || tIn >= tOut) return false;
+    if (!clip(s.y, d.y, 0) || !clip(s.x, d.x, 2) || !clip(s.z, d.z, 4)) return false;
 
     // A face that was never chosen (a direction parallel to every face) gives no record.
     inter.numHits = 0;

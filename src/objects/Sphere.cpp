@@ -22,6 +22,10 @@ bool Sphere::hit(const Ray& ray, HitList& inter) const {
     if (a <= 0) return false;
     const double b = dot(s, d);
     const double c = dot(s, s) - 1;
+    // A start outside the sphere (c > 0) moving away from it (b > 0) meets it only behind the
+    // start: then w <= b below (sqrt of a rounded b^2 is b while b^2 is a normal number), so
+    // neither time is positive. Left out: the square root and the divisions.
+    if (c > 0 && b >= 1e-100 && b <= 1e100) return false;
     const double disc = b * b - a * c;
     if (disc < 0) return false;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "math/Random.h"
+#include "render/BatchCanvas.h"
 #include "render/ImageOutput.h"
 #include "render/PickRender.h"
 #include "render/ReadReport.h"
@@ -150,9 +151,16 @@ int renderPicture(const Scene& scene, const Camera& camera, const RenderSettings
         options.normalizeIntensity = false;
     }
 
-    TraceCanvas canvas(settings.width, settings.height);
+    // Full colours only for what needs them: floating-point output, tiles, rescaling.
+    const ImageType type = imageTypeOf(outputFile);
+    options.keepColours = settings.tile || type == ImageType::PFM;
+    BatchCanvas canvas(settings.width, settings.height);
     if (canvas.getWidth() != settings.width || canvas.getHeight() != settings.height)
         return noMemory(settings);
+    // A PNG of the whole picture is compressed while the later rows are traced; a rescaled one
+    // is known only at the end.
+    if (type == ImageType::PNG && !settings.tile && !settings.crop && !options.normalizeIntensity)
+        canvas.streamTo(outputFile, settings.pngLevel);
     std::array<Ray, 9> sampleRays;
     BlockTracer tracer(scene, camera, sampleRays);
 
@@ -188,10 +196,13 @@ int renderPicture(const Scene& scene, const Camera& camera, const RenderSettings
         const auto from = pixels.begin() + std::ptrdiff_t(band.y0) * settings.width;
         tile.colours.assign(from, from + std::ptrdiff_t(band.y1 - band.y0) * settings.width);
         written = writeTileFile(tile, outputFile);
+    } else if (canvas.isStreaming()) {
+        written = canvas.finishStream();
     } else {
         const PixelRect part = settings.crop ? settings.trace.region
                                              : PixelRect{0, 0, settings.width, settings.height};
-        written = writeImageFile(canvas.getImage(), tracer.getPixels(), part, outputFile);
+        written = writeImageFile(canvas.getImage(), tracer.getPixels(), part, outputFile,
+                                 settings.pngLevel);
     }
     const double writeSeconds = secondsSince(writeStart);
 
@@ -204,7 +215,9 @@ int renderPicture(const Scene& scene, const Camera& camera, const RenderSettings
                   << " rays/s, peak memory " << (usage.ru_maxrss + 512) / 1024 << " MB\n"
                   << std::setprecision(3) << "sdlrender: reading " << read.reading
                   << " s, hierarchy " << read.hierarchy << " s, tracing " << traceSeconds
-                  << " s, writing " << writeSeconds << " s" << std::defaultfloat << std::endl;
+                  << " s, writing " << writeSeconds + canvas.secondsWritingDuringRun() << " s ("
+                  << canvas.secondsWritingDuringRun() << " s of it while tracing)"
+                  << std::defaultfloat << std::endl;
     }
     if (!written)
         return noImage("the file could not be written [" + shownFileName(outputFile) + "]");

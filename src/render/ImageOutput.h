@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/PngWriter.h"
 #include "image/RGBApixmap.h"
 #include "math/ColorRGB.h"
 #include "trace/TraceOptions.h"
@@ -21,4 +22,5 @@ std::string outputProblem(const std::string& fileName);
 // pixmap's, the PNG or the PFM writer, which report their own failures: PNG and BMP from the
 // 8-bit picture, PFM from the traced colours (row-major from the bottom row, as image).
 bool writeImageFile(const RGBApixmap& image, const std::vector<ColorRGB>& colours,
-                    const PixelRect& part, const std::string& fileName);
+                    const PixelRect& part, const std::string& fileName,
+                    int pngLevel = DEFAULT_PNG_LEVEL);

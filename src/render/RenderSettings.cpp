@@ -236,6 +236,11 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
     app.add_flag("--quiet", s.quiet,
                  "no progress and no closing line on standard error (default: a bar on a "
                  "terminal, a line per 10 % otherwise)");
+    app.add_option("--png-level", s.pngLevel,
+                   "zlib's compression level of a PNG file, 0 (fastest, largest) to 9 (slowest, "
+                   "smallest)")
+        ->check(CLI::Range(0, 9))
+        ->capture_default_str();
     app.add_flag("--stats", s.stats,
                  "print the time spent reading, building the hierarchy, tracing and writing, "
                  "the rays per second and the peak memory (default: off)");

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "image/PngWriter.h"
+
 #include "math/Point3D.h"
 #include "math/Vector3D.h"
 #include "trace/BlockTracer.h"
@@ -28,7 +30,8 @@ struct RenderSettings {
     }();
     bool seedFromClock = false; // --seed clock
     std::uint32_t seed = 0;
-    int threads = 0; // 0: the viewer's single sequence of random numbers, no workers
+    int threads = 0;                // 0: the viewer's single sequence of random numbers, no workers
+    int pngLevel = BATCH_PNG_LEVEL; // zlib's level for PNG files
     bool quiet = false;
     bool stats = false;
     bool strict = false; // any problem while reading: no picture

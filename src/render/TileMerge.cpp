@@ -51,7 +51,8 @@ std::string listed(const std::vector<int>& numbers) {
     return text;
 }
 
-int merge(const std::vector<std::string>& names, const std::string& output, bool quiet) {
+int merge(const std::vector<std::string>& names, const std::string& output, int pngLevel,
+          bool quiet) {
     TileImage first;
     std::vector<std::string> fileOf; // by tile number - 1
     std::vector<ColorRGB> pixels;
@@ -96,7 +97,7 @@ int merge(const std::vector<std::string>& names, const std::string& output, bool
                        " x " + std::to_string(first.height) + " pixels");
     canvas.imageNormalized(pixels);
     if (!writeImageFile(canvas.getImage(), pixels, PixelRect{0, 0, first.width, first.height},
-                        output))
+                        output, pngLevel))
         return noImage("the file could not be written " + shown(output));
     if (!quiet) std::cerr << "sdlrender: wrote " << shownFileName(output) << std::endl;
     return 0;
@@ -120,6 +121,11 @@ int runTileMerge(int argc, const char* const* argv) {
                    "the picture: PNG, BMP or PFM (linear floating-point colours) by its "
                    "extension")
         ->required();
+    int pngLevel = BATCH_PNG_LEVEL;
+    app.add_option("--png-level", pngLevel,
+                   "zlib's compression level of a PNG picture, 0 to 9, as sdlrender's")
+        ->check(CLI::Range(0, 9))
+        ->capture_default_str();
     app.add_flag("--quiet", quiet, "no closing line on standard error (default: off)");
     std::vector<std::string> args;
     for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
@@ -135,7 +141,7 @@ int runTileMerge(int argc, const char* const* argv) {
     const std::string problem = outputProblem(output);
     if (!problem.empty()) return noImage(problem);
     try {
-        return merge(tiles, output, quiet);
+        return merge(tiles, output, pngLevel, quiet);
     } catch (const std::bad_alloc&) {
         return noImage("not enough memory to merge the tiles " + shown(output));
     }

@@ -109,6 +109,10 @@ public:
     // the context.
     ColorRGB shade(const Ray& ray, TraceContext& context) const;
     double shadowVisibility(const Ray& feeler, TraceContext& context) const;
+    // The same for a feeler whose direction's length, the light's distance, is known, towards
+    // the light of the given index (for the searches' cache).
+    double shadowVisibility(const Ray& feeler, double lightDistance, int light,
+                            TraceContext& context) const;
 
 private:
     SceneIntersector intersector;

@@ -2,6 +2,8 @@
 // bounding-volume hierarchy, and the objects that have none or move tested one by one.
 #include "scene/SceneIntersector.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,12 +37,6 @@ void sceneScale(const GeometricObject& o, double& scale) {
         if (p->rawWorldBounds(b)) scale = std::max(scale, b.maxAbs());
 }
 
-// Direction components far from 1 make the reciprocals and the hit times overflow.
-bool tameComponent(double d) {
-    const double a = std::fabs(d);
-    return a == 0 || (a >= 1e-150 && a <= 1e100);
-}
-
 } // namespace
 
 bool SceneIntersector::plainNearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best) {
@@ -56,9 +52,8 @@ bool SceneIntersector::plainNearestHit(const ObjectList& objects, const Ray& ray
     return found;
 }
 
-double SceneIntersector::plainTransmittedFraction(const ObjectList& objects, const Ray& ray,
-                                                  double lightDistance) {
-    const double limit = lightDistance / ray.dir.length();
+double SceneIntersector::plainTransmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                        double limit) {
     HitList h;
     double v = 1;
     for (const auto& o : objects) {
@@ -93,22 +88,26 @@ void SceneIntersector::clear() {
     ++buildNumber;
     objectCount = 0;
     hierarchy.clear();
+    nearHierarchy.clear();
     entries.clear();
     loose.clear();
     required.clear();
     movers.clear();
 }
 
-void SceneIntersector::build(const ObjectList& objects) {
+void SceneIntersector::build(const ObjectList& objects,
+                             BoundingVolumeHierarchy::Instructions instructions) {
     clear();
     double scale = 0;
     for (const auto& o : objects)
         if (o) sceneScale(*o, scale);
     rayStartBound = 1e3 * (scale + 1);
+    nearStartBound = 2 * (scale + 1);
 
     opaqueEndsProduct = true;
-    std::vector<Box> boxes;
+    std::vector<Box> boxes, nearBoxes;
     boxes.reserve(objects.size());
+    nearBoxes.reserve(objects.size());
     entries.reserve(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         Entry e;
@@ -138,17 +137,22 @@ void SceneIntersector::build(const ObjectList& objects) {
         e.requiredCount = requiredBoxes(*objects[i], rayStartBound, req, MAX_REQUIRED);
         required.insert(required.end(), req, req + e.requiredCount);
         boxes.push_back(e.box);
+        // The far box serves near rays too, should the near one not come out.
+        Box nearBox;
+        nearBoxes.push_back(objects[i]->worldBounds(nearStartBound, nullptr, nearBox) ? nearBox
+                                                                                      : e.box);
         entries.push_back(e);
     }
-    hierarchy.build(boxes);
+    hierarchy.build(boxes, instructions);
+    nearHierarchy.build(nearBoxes, instructions);
     objectCount = objects.size();
     built = true;
 }
 
-void SceneIntersector::fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
+void SceneIntersector::refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
     if (cache.build != buildNumber) {
         cache.build = buildNumber;
-        cache.lastOpaqueBlocker = -1;
+        for (std::int32_t& b : cache.lastOpaqueBlocker) b = -1;
         cache.boxesContext = nullptr;
         cache.blockers.reserve(objects.size());
     }
@@ -171,19 +175,37 @@ inline const Box& SceneIntersector::boxOf(const Entry& e, const Ray& ray,
     return cache.moverBoxes[std::size_t(e.mover)];
 }
 
-inline bool SceneIntersector::usable(const ObjectList& objects, const Ray& ray) const {
-    if (!built || objects.size() != objectCount) return false;
+inline const BoundingVolumeHierarchy* SceneIntersector::hierarchyFor(const ObjectList& objects,
+                                                                     const Ray& ray) const {
+    if (!built || objects.size() != objectCount) return nullptr;
+    // The start within a bound the boxes were made for, and direction components far from 1
+    // (which make the reciprocals and the hit times overflow) only as zeros; a NaN fails every
+    // comparison. Two components at a time: nearly every ray passes.
     const Point3D& s = ray.start;
     const Vector3D& d = ray.dir;
-    const double B = rayStartBound;
-    // Written so that NaNs fail.
-    if (!(std::fabs(s.x) <= B && std::fabs(s.y) <= B && std::fabs(s.z) <= B)) return false;
-    return tameComponent(d.x) && tameComponent(d.y) && tameComponent(d.z);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d startXY = _mm_and_pd(_mm_set_pd(s.y, s.x), magnitude);
+    const __m128d startZ = _mm_and_pd(_mm_set_pd(0, s.z), magnitude);
+    const __m128d dirXY = _mm_and_pd(_mm_set_pd(d.y, d.x), magnitude);
+    const __m128d dirZ = _mm_and_pd(_mm_set_pd(0, d.z), magnitude);
+    auto tame = [](__m128d a) {
+        return _mm_or_pd(
+            _mm_cmpeq_pd(a, _mm_setzero_pd()),
+            _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(1e-150)), _mm_cmple_pd(a, _mm_set1_pd(1e100))));
+    };
+    if (_mm_movemask_pd(_mm_and_pd(tame(dirXY), tame(dirZ))) != 3) return nullptr;
+    auto within = [&](double bound) {
+        const __m128d b = _mm_set1_pd(bound);
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(startXY, b), _mm_cmple_pd(startZ, b))) == 3;
+    };
+    if (within(nearStartBound)) return &nearHierarchy;
+    return within(rayStartBound) ? &hierarchy : nullptr;
 }
 
 bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best,
                                   SearchCache& cache) const {
-    if (!usable(objects, ray)) return plainNearestHit(objects, ray, best);
+    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
+    if (!bvh) return plainNearestHit(objects, ray, best);
     fit(objects, ray, cache);
     const RaySlabs r(ray);
     HitList h;
@@ -202,7 +224,7 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
             bestIndex = i;
         }
     };
-    hierarchy.nearest(r, bestT, [&](std::int32_t item, double& tMax) {
+    bvh->nearest(r, bestT, [&](std::int32_t item, double& tMax) {
         test(entries[std::size_t(item)]);
         tMax = bestT;
     });
@@ -211,15 +233,18 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
     return bestIndex >= 0;
 }
 
-double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ray& ray,
-                                             double lightDistance, SearchCache& cache) const {
-    if (!usable(objects, ray)) return plainTransmittedFraction(objects, ray, lightDistance);
+double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                   double limit, SearchCache& cache,
+                                                   int light) const {
+    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
+    if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
     fit(objects, ray, cache);
-    const double limit = lightDistance / ray.dir.length();
     const RaySlabs r(ray);
     HitList h;
     std::vector<std::pair<std::int32_t, double>>& blockers = cache.blockers;
     blockers.clear();
+    std::int32_t& lastBlocker =
+        cache.lastOpaqueBlocker[unsigned(light) % unsigned(SearchCache::BLOCKER_SLOTS)];
     const std::int32_t looseBase = std::int32_t(entries.size());
     // True when an opaque blocker settles the product; k names the entry for the cache.
     auto test = [&](const Entry& e, std::int32_t k) {
@@ -230,21 +255,21 @@ double SceneIntersector::transmittedFraction(const ObjectList& objects, const Ra
         if (!(0 < t && t < limit)) return false;
         const double transparency = h.hits[0].hitObject->material.transparency;
         if (opaqueEndsProduct && transparency == 0) {
-            cache.lastOpaqueBlocker = k;
+            lastBlocker = k;
             return true;
         }
         blockers.emplace_back(e.index, transparency); // reserved for every object
         return false;
     };
-    if (cache.lastOpaqueBlocker >= 0) {
-        const Entry& e = entryAt(cache.lastOpaqueBlocker);
-        if (r.meets(boxOf(e, ray, cache), limit) && test(e, cache.lastOpaqueBlocker)) return 0.0;
+    if (lastBlocker >= 0) {
+        const Entry& e = entryAt(lastBlocker);
+        if (r.meets(boxOf(e, ray, cache), limit) && test(e, lastBlocker)) return 0.0;
         // Out of the shadow: not tried again until something blocks.
-        cache.lastOpaqueBlocker = -1;
+        lastBlocker = -1;
         blockers.clear(); // it is met again in the search
     }
-    if (hierarchy.any(r, limit,
-                      [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
+    if (bvh->any(r, limit,
+                 [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
         return 0.0;
     for (std::size_t k = 0; k < loose.size(); ++k) {
         const Entry& e = loose[k];

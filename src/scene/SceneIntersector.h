@@ -10,19 +10,20 @@
 #include "math/Ray.h"
 #include "objects/BoundingVolumeHierarchy.h"
 #include "objects/Box.h"
+#include "objects/HitContext.h"
 #include "objects/HitList.h"
 
 class GeometricObject;
-struct HitContext;
 
 // What one worker's searches remember from ray to ray; the intersector itself does not change
 // while it is searched, so any number of workers share it.
 struct SearchCache {
     std::uint64_t build = 0; // the build the rest belongs to
-    // The object that last ended a shadow search (an entry, or entries.size() + a loose
-    // one), -1 for none: the next feeler, often from the same point to the same light, tries
-    // it first.
-    std::int32_t lastOpaqueBlocker = -1;
+    // Per light (its index modulo the slots), the object that last ended a shadow search
+    // towards it (an entry, or entries.size() + a loose one), -1 for none: the next feeler,
+    // often from a neighbouring point to the same light, tries it first.
+    static constexpr int BLOCKER_SLOTS = 8;
+    std::int32_t lastOpaqueBlocker[BLOCKER_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<std::pair<std::int32_t, double>> blockers; // (object index, transparency)
     // The boxes of the moving objects at the moment they were made for.
     std::vector<Box> moverBoxes;
@@ -40,7 +41,8 @@ public:
 
     // Builds the hierarchy for the objects. Until then, after clear(), and whenever the list
     // no longer has the size it was built for, every search tests every object in order.
-    void build(const ObjectList& objects);
+    void build(const ObjectList& objects, BoundingVolumeHierarchy::Instructions instructions =
+                                              BoundingVolumeHierarchy::bestInstructions());
     void clear();
     bool isBuilt() const { return built; }
 
@@ -51,13 +53,24 @@ public:
     // The product of the transparencies of the objects whose first hit lies between the ray's
     // start and the light at t = lightDistance / |dir|, in object order, ending at a product
     // of zero.
+    // light names the light for the cache of blockers.
     double transmittedFraction(const ObjectList& objects, const Ray& ray, double lightDistance,
-                               SearchCache& cache) const;
+                               SearchCache& cache, int light = 0) const {
+        return transmittedFractionWithin(objects, ray, lightDistance / ray.dir.length(), cache,
+                                         light);
+    }
+    // The same with the light at t = limit, in units of the ray's direction.
+    double transmittedFractionWithin(const ObjectList& objects, const Ray& ray, double limit,
+                                     SearchCache& cache, int light = 0) const;
 
     // The same searches over every object in order.
     static bool plainNearestHit(const ObjectList& objects, const Ray& ray, HitRecord& best);
     static double plainTransmittedFraction(const ObjectList& objects, const Ray& ray,
-                                           double lightDistance);
+                                           double lightDistance) {
+        return plainTransmittedFractionWithin(objects, ray, lightDistance / ray.dir.length());
+    }
+    static double plainTransmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                 double limit);
 
     // Boxes that every ray the object reports a hit for meets somewhere ahead of its start
     // (see GeometricObject::requiredBounds): up to max of them, the smallest, without those as
@@ -74,9 +87,16 @@ private:
         std::int32_t mover;                        // in movers, or -1 for an object at rest
     };
 
-    bool usable(const ObjectList& objects, const Ray& ray) const;
+    // Which hierarchy serves the ray: the near one, the far one, or none (nullptr: the plain
+    // search).
+    const BoundingVolumeHierarchy* hierarchyFor(const ObjectList& objects, const Ray& ray) const;
     // The cache belongs to this build, and its mover boxes to the ray's moment.
-    void fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
+    void fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
+        const bool current = cache.build == buildNumber;
+        if (current && (movers.empty() || !ray.hitContext || !ray.hitContext->moved)) return;
+        refit(objects, ray, cache);
+    }
+    void refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
     const Box& boxOf(const Entry& e, const Ray& ray, const SearchCache& cache) const;
     const Entry& entryAt(std::int32_t k) const {
         return k < std::int32_t(entries.size()) ? entries[std::size_t(k)]
@@ -86,11 +106,17 @@ private:
     bool built = false;
     std::uint64_t buildNumber = 0;
     std::size_t objectCount = 0;
-    double rayStartBound = 0;
+    // The boxes hold every hit of a ray that starts within rayStartBound in each coordinate,
+    // a thousand times the scene's size. Their margins grow with that bound: rays that start
+    // within twice the scene's size (every ray from a surface, and most from the eye) get boxes
+    // of their own with smaller margins, so that a feeler leaving a face of a box-shaped object
+    // does not meet that object's box.
+    double rayStartBound = 0, nearStartBound = 0;
     // Every blocker's transparency lies in [+0, 1]: an opaque blocker then makes the product
     // +0 whatever the other factors, so the search may stop at the first one.
     bool opaqueEndsProduct = false;
-    BoundingVolumeHierarchy hierarchy; // over bounded, resting objects: items index entries
+    // Over bounded, resting objects: items index entries.
+    BoundingVolumeHierarchy hierarchy, nearHierarchy;
     std::vector<Entry> entries;
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes

@@ -264,7 +264,10 @@ std::unique_ptr<Primitive> makeBuiltInMesh(StatementReader& r, const char* file,
 std::unique_ptr<Primitive> makeMesh(StatementReader& r, TokenKind) {
     const std::string name = r.token(); // any token: it is not tested as an identifier
     const SceneReader::TokenMark nameMark = r.reader().mark();
-    const std::string path = r.reader().resolve(name);
+    // The program's own mesh files (data/meshes/...) are found as the built-in shapes are,
+    // when neither the working directory nor the scene's has them.
+    std::string path = r.reader().resolve(name);
+    if (::access(path.c_str(), F_OK) != 0) path = findDataFile(name);
     const bool smooth = r.flag();
     MeshFileType type;
     if (!meshFileType(name, type)) {

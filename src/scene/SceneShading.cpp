@@ -154,10 +154,16 @@ ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
             C = C + transmittedColour(*this, ctx, ray, hs, rec, tc);
     }
 
-    const double dist = (hs.P - ctx.eyePoint).length();
     const Atmosphere& at = atmosphere;
+    // Without atmosphere and fog (their defaults) the distance decides nothing: s is 1 in
+    // every branch and g is 1.
+    const bool distanceMatters = !(at.nearScale == 1 && at.farScale == 1 &&
+                                   at.nearDistance == at.farDistance && fog.start == fog.end);
+    const double dist = distanceMatters ? (hs.P - ctx.eyePoint).length() : 0;
     double s;
-    if (dist <= at.nearDistance)
+    if (!distanceMatters)
+        s = 1;
+    else if (dist <= at.nearDistance)
         s = at.nearScale;
     else if (dist >= at.farDistance)
         s = at.farScale;
@@ -191,13 +197,39 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
     Ray feeler(hs.P - hs.V * scene.shadowFeelerEpsilon);
     feeler.numSamples = ray.numSamples;
     feeler.hitContext = ray.hitContext;
-    Vector3D toEye = -ray.dir;
-    toEye.normalize();
+    // The directions to the eye and the light and the halfway vector only weigh colours, so
+    // they are scaled by a reciprocal rather than divided: a last bit of difference.
+    auto unit = [](Vector3D v, double length) {
+        if (length != 0) {
+            const double k = 1 / length;
+            v.x *= k, v.y *= k, v.z *= k;
+        }
+        return v;
+    };
+    const Vector3D toEye = unit(-ray.dir, ray.dir.length());
+    // With the default attenuation (1, 0, 0) every light keeps its whole intensity.
+    const LightAttenuation& at = scene.lightAttenuation;
+    const bool attenuated = !(at.constant == 1 && at.linear == 0 && at.quadratic == 0);
+    // A simple feeler whose answer no term uses is counted but not cast; an area light's
+    // bundle draws random numbers, so it is always cast, and a recorded tree shows every feeler.
+    const bool feelersOptional = ctx.shadowsOn && !ctx.areaLightShadows && !ctx.rayTree;
 
     ColorRGB C = BLACK;
-    for (const Light& L : scene.lights) {
+    for (int light = 0; light < int(scene.lights.size()); ++light) {
+        const Light& L = scene.lights[std::size_t(light)];
         const Vector3D Lv = L.position - hs.P;
         feeler.dir = Lv;
+
+        const double d = Lv.length();
+        const Vector3D Ld = unit(Lv, d);
+        double lambda = Ld.dot(hs.N);
+        if (m.lightBackFaces) lambda = std::fabs(lambda);
+        Vector3D H = toEye + Ld;
+        H = unit(H, H.length());
+        double sigma = H.dot(hs.N);
+        if (m.lightBackFaces) sigma = std::fabs(sigma);
+        const bool lit = lambda > 0 || sigma > 0;
+
         double s;
         if (L.isSpot) {
             Vector3D Ln = -Lv;
@@ -208,23 +240,23 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
             // A point at 90 degrees to the spot's axis or behind it (cosine 0 or below, inside
             // only a cone of 90 degrees or more) is not lit and casts no feeler: c^exponent
             // has no meaning for a negative c.
+            s = 0;
             if (c > 0) {
                 const double alpha = radToDeg(std::acos(c < 1 ? c : 1));
-                if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff)
-                    s = scene.shadowVisibility(feeler, ctx) * std::pow(c, L.spotExponent);
-                else
-                    s = 0;
-            } else {
-                s = 0;
+                if (alpha <= L.spotCutoff && alpha >= -L.spotCutoff) {
+                    if (lit || !feelersOptional)
+                        s = scene.shadowVisibility(feeler, d, light, ctx) *
+                            power(c, L.spotExponent);
+                    else
+                        ctx.rayCount += 1;
+                }
             }
+        } else if (lit || !feelersOptional) {
+            s = scene.shadowVisibility(feeler, d, light, ctx);
         } else {
-            s = scene.shadowVisibility(feeler, ctx);
+            s = 0;
+            ctx.rayCount += 1;
         }
-
-        Vector3D Ld = Lv;
-        Ld.normalize();
-        double lambda = Ld.dot(hs.N);
-        if (m.lightBackFaces) lambda = std::fabs(lambda);
 
         ColorRGB Lc = BLACK;
         if (lambda > 0) {
@@ -236,22 +268,17 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
             if (!m.retainDiffuseColor) K = K * (1 - m.transparency);
             Lc = Lc + K;
         }
-
-        Vector3D H = toEye + Ld;
-        H.normalize();
-        double sigma = H.dot(hs.N);
-        if (m.lightBackFaces) sigma = std::fabs(sigma);
         if (sigma > 0) {
-            ColorRGB S = m.specular * L.colour * std::pow(sigma, m.specularExponent) * s;
+            ColorRGB S = m.specular * L.colour * power(sigma, m.specularExponent) * s;
             if (!m.retainSpecularReflection) S = S * (1 - m.transparency);
             Lc = Lc + S;
         }
 
-        const double d = Lv.length();
-        const LightAttenuation& at = scene.lightAttenuation;
-        const double f = at.constant + at.linear * d + at.quadratic * d * d;
         double a = 1;
-        if (std::fabs(f) > 1e-12 && 1 / f < 1) a = 1 / f;
+        if (attenuated) {
+            const double f = at.constant + at.linear * d + at.quadratic * d * d;
+            if (std::fabs(f) > 1e-12 && 1 / f < 1) a = 1 / f;
+        }
         C = C + Lc * a;
     }
     return C;
@@ -330,25 +357,32 @@ ColorRGB transmittedColour(const Scene& scene, TraceContext& ctx, const Ray& ray
 } // namespace
 
 double Scene::shadowVisibility(const Ray& feeler, TraceContext& ctx) const {
+    // The light is where the given vector ends, whatever length each cast ray has.
+    return shadowVisibility(feeler, feeler.dir.length(), 0, ctx);
+}
+
+double Scene::shadowVisibility(const Ray& feeler, double lightDistance, int light,
+                               TraceContext& ctx) const {
     if (!ctx.shadowsOn) return 1;
     if (ctx.rayTree) [[unlikely]] {
         // Told once the share is known, the recorder set aside meanwhile.
         RayTreeRecorder* recorder = std::exchange(ctx.rayTree, nullptr);
-        const double visibility = shadowVisibility(feeler, ctx);
+        const double visibility = shadowVisibility(feeler, lightDistance, light, ctx);
         ctx.rayTree = recorder;
         recorder->feelerCast(feeler, visibility);
         return visibility;
     }
-    // The light is where the given vector ends, whatever length each cast ray has.
-    const double lightDistance = feeler.dir.length();
     if (!ctx.areaLightShadows) {
         ctx.rayCount += 1;
-        if (!adaptedShadows) // the feeler itself, its level aside, is the ray to cast
-            return intersector.transmittedFraction(objects, feeler, lightDistance, ctx.search);
+        // The feeler itself, its level aside, is the ray to cast; the light lies at
+        // lightDistance / |dir|, which is lightDistance / lightDistance.
+        if (!adaptedShadows)
+            return intersector.transmittedFractionWithin(
+                objects, feeler, lightDistance / lightDistance, ctx.search, light);
         Ray f = feeler;
         f.recurseLevel = 0;
         f.dir.normalize();
-        return intersector.transmittedFraction(objects, f, lightDistance, ctx.search);
+        return intersector.transmittedFraction(objects, f, lightDistance, ctx.search, light);
     }
     Ray f = feeler;
     f.recurseLevel = 0;
@@ -358,6 +392,6 @@ double Scene::shadowVisibility(const Ray& feeler, TraceContext& ctx) const {
     makeRayBundle(bundle, f, ctx.lightSize / 2);
     double sum = 0;
     for (const Ray& b : bundle)
-        sum += intersector.transmittedFraction(objects, b, lightDistance, ctx.search);
+        sum += intersector.transmittedFraction(objects, b, lightDistance, ctx.search, light);
     return sum / f.numSamples;
 }

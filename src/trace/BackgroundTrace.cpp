@@ -37,6 +37,8 @@ public:
         high = std::max(high, std::min(y2, getHeight()));
     }
     void rowFinished(int, int) override { hand(); }
+    // The rows painted are tracked as fills come, on one thread.
+    bool fillsConcurrently() const override { return false; }
     void imageNormalized(const std::vector<ColorRGB>& pixels) override {
         TraceCanvas::imageNormalized(pixels);
         low = 0;

@@ -205,7 +205,11 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
 
     const int width = windowWidth > 0 ? windowWidth : 0;
     const int height = windowHeight > 0 ? windowHeight : 0;
-    pixels.assign(std::size_t(width) * std::size_t(height), BLACK);
+    // The colours in full only where something needs them: rescaling, or the caller.
+    if (options.keepColours || options.normalizeIntensity)
+        pixels.assign(std::size_t(width) * std::size_t(height), BLACK);
+    else
+        pixels = std::vector<ColorRGB>();
     const double dx = 2 * halfWidth / windowWidth;
     const double dy = 2 * halfHeight / windowHeight;
 
@@ -288,16 +292,24 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
                 raysShot.store(context.rayCount, std::memory_order_relaxed);
             }
             sink.rowFinished(k + 1, span.rows);
+            sink.finalFrom(y);
             if (sink.stopRequested()) return false;
         }
     } else {
-        const bool finished = traceInParallel(
-            grid, span, dx, dy, options, *plan, [&](int k, const ColorRGB* colours) {
-                for (int c = 0; c < span.columns; ++c)
-                    finish(span.firstColumn + c, span.firstRow + k, colours[c]);
-                sink.rowFinished(k + 1, span.rows);
-                return !sink.stopRequested();
-            });
+        // A sink that takes concurrent fills is painted by the workers: the run's thread then
+        // only tells it of the rows, and no colours are kept per block.
+        const std::function<void(int, int, const ColorRGB&)> paint = finish;
+        const bool direct = sink.fillsConcurrently();
+        const bool finished =
+            traceInParallel(grid, span, dx, dy, options, *plan, direct ? &paint : nullptr,
+                            [&](int k, const ColorRGB* colours) {
+                                if (colours)
+                                    for (int c = 0; c < span.columns; ++c)
+                                        finish(span.firstColumn + c, span.firstRow + k, colours[c]);
+                                sink.rowFinished(k + 1, span.rows);
+                                sink.finalFrom(grid.y(span.firstRow + k));
+                                return !sink.stopRequested();
+                            });
         raysShot.store(context.rayCount, std::memory_order_relaxed);
         if (!finished) return false;
     }
@@ -337,6 +349,7 @@ struct alignas(64) RowCounter {
 
 bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
                                   const TraceOptions& options, const ParallelPlan& plan,
+                                  const std::function<void(int, int, const ColorRGB&)>* paint,
                                   const std::function<bool(int, const ColorRGB*)>& deliverRow) {
     const int rows = span.rows, columns = span.columns;
     const std::size_t count = std::size_t(rows) * std::size_t(columns);
@@ -346,7 +359,8 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
             if (!deliverRow(row, nullptr)) return false;
         return true;
     }
-    std::vector<ColorRGB> colours(count);
+    // Held for the run's thread to paint; none when the workers paint.
+    std::vector<ColorRGB> colours(paint ? 0 : count);
     std::unique_ptr<RowCounter[]> remaining(new RowCounter[std::size_t(rows)]);
     for (int row = 0; row < rows; ++row) remaining[std::size_t(row)].remaining.store(columns);
 
@@ -396,9 +410,13 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
                         const std::size_t number =
                             std::size_t(row) * std::size_t(grid.columns()) + std::size_t(column);
                         seedRandomLazily(blockKey(plan.seed, number));
-                        colours[k] =
+                        const ColorRGB colour =
                             blockColour(ctx, rays, grid.x(column), grid.y(row), grid.width(column),
                                         grid.height(row), options, dx, dy);
+                        if (paint)
+                            (*paint)(column, row, colour);
+                        else
+                            colours[k] = colour;
                     }
                     blocksDone.fetch_add(end - first, std::memory_order_relaxed);
                     raysShot.fetch_add(ctx.rayCount - published, std::memory_order_relaxed);
@@ -441,7 +459,8 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
         int left;
         while ((left = r.load()) > 0) r.wait(left);
         if (left < 0) break;
-        if (!deliverRow(row, colours.data() + std::size_t(row) * std::size_t(columns))) {
+        if (!deliverRow(row, paint ? nullptr
+                                   : colours.data() + std::size_t(row) * std::size_t(columns))) {
             next = count; // the workers finish the runs they hold and take no more
             stopped = true;
             break;

@@ -31,6 +31,13 @@ public:
     virtual void imageNormalized(const std::vector<ColorRGB>& pixels) = 0;
     // Asked after each row of blocks: true abandons the run there.
     virtual bool stopRequested() { return false; }
+    // After each row of blocks, following rowFinished: every pixel row at or above window
+    // row y is final (what a run traces, it traces from the top down).
+    virtual void finalFrom(int y) { (void)y; }
+    // True when fillRect may be called by the workers of a run at the same time, each for a
+    // block of its own (rectangles that never overlap): a sink that only stores pixels. The
+    // other calls stay on the run's thread, in order.
+    virtual bool fillsConcurrently() const { return false; }
 };
 
 // The blocks of a picture in the driver's order, rows from the top and each row from the left;
@@ -99,7 +106,8 @@ public:
                           dx, dy, fraction);
     }
 
-    // The block colours of the last run (black frame included), after any rescaling.
+    // The block colours of the last run (black frame included), after any rescaling; empty
+    // when the options kept none.
     const std::vector<ColorRGB>& getPixels() const { return pixels; }
 
     // The blocks traced and the rays shot so far, of how many blocks; safe to ask from another
@@ -136,9 +144,11 @@ private:
     ColorRGB traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter, int y,
                         int x, int bundleSize, int width, int height, double dx, double dy,
                         double fraction) const;
-    // False when deliverRow asked to stop.
+    // False when deliverRow asked to stop. With paint, the workers paint each block
+    // themselves and deliverRow gets no colours; without it, deliverRow gets the row's.
     bool traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
                          const TraceOptions& options, const ParallelPlan& plan,
+                         const std::function<void(int column, int row, const ColorRGB&)>* paint,
                          const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
 
     const Scene& scene;

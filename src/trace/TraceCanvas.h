@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "trace/BlockTracer.h"
 #include "image/RGBApixmap.h"
 #include "math/ColorRGB.h"
+#include "trace/BlockTracer.h"
 
 // One colour component as an 8-bit value: NaN is 0, the rest is clamped to [0, 1] and
 // rounded to the nearest of the 256 steps.
@@ -23,6 +23,8 @@ public:
     void fillRect(int x1, int y1, int x2, int y2, const ColorRGB& colour) override;
     void rowFinished(int rowsDone, int rowCount) override;
     void imageNormalized(const std::vector<ColorRGB>& pixels) override;
+    // Filling only stores pixels: disjoint blocks may be filled at the same time.
+    bool fillsConcurrently() const override { return true; }
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }

@@ -34,6 +34,9 @@ struct TraceOptions {
     bool recordRays = false;
     double rayProbability = 0.001;
     FrameLayout layout = FrameLayout::Viewer;
+    // Keep every pixel's colour for the caller (getPixels): floating-point output, tiles.
+    // Rescaling keeps them in any case.
+    bool keepColours = true;
     // Only the blocks that meet the region are traced and only its pixels painted; the rest
     // of the picture is black. Blocks keep their numbers (and so their random sequences in a
     // parallel run), so the region shows exactly what the whole picture shows there.

@@ -112,3 +112,52 @@ TEST(PngWriter, FailuresAreReportedAndLeaveNoFile) {
     EXPECT_EQ(printed, "writePNGFile() -> can't write file [/dev/full].\n");
     EXPECT_TRUE(std::filesystem::exists("/dev/full")); // a device is never removed
 }
+
+// Written a row at a time from the top, the file holds the picture the whole-image writer
+// writes, at any level; a stream not finished, or failing, leaves no file and says so once, at
+// its end.
+TEST(PngWriter, RowsWrittenOneByOneGiveThePicture) {
+    TempDir dir;
+    RGBApixmap image(7, 300);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 300; ++x)
+            image.setPixel(x, y, RGBA((unsigned char)(x * 7), (unsigned char)(y * 30), 9, 255));
+    for (int level : {0, 1, 9}) {
+        const std::string whole = dir.path() + "/whole.png", rows = dir.path() + "/rows.png";
+        ASSERT_TRUE(writePNGFile(image, whole, level));
+        const std::string printed = captureStdout([&] {
+            PngRowWriter w(rows, 300, 7, level);
+            for (int r = 6; r >= 0; --r) w.writeRow(image.getPixels() + r * 300);
+            EXPECT_EQ(w.rowsWritten(), 7);
+            EXPECT_TRUE(w.finish());
+        });
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(testsupport::readFile(rows), testsupport::readFile(whole)) << level;
+    }
+
+    const std::string dropped = dir.path() + "/dropped.png";
+    {
+        PngRowWriter w(dropped, 300, 7, 1);
+        w.writeRow(image.getPixels());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dropped)) << "a stream dropped before its end";
+
+    const std::string shortOne = dir.path() + "/short.png";
+    std::string printed = captureStdout([&] {
+        PngRowWriter w(shortOne, 300, 7, 1);
+        w.writeRow(image.getPixels());
+        EXPECT_FALSE(w.finish()) << "rows missing";
+        EXPECT_FALSE(w.finish());
+    });
+    EXPECT_EQ(printed, "writePNGFile() -> can't write file [" + shortOne + "].\n");
+    EXPECT_FALSE(std::filesystem::exists(shortOne));
+
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    printed = captureStdout([&] {
+        RGBApixmap big(256, 256);
+        PngRowWriter w("/dev/full", 256, 256, 0);
+        for (int r = 255; r >= 0; --r) w.writeRow(big.getPixels() + r * 256);
+        EXPECT_FALSE(w.finish());
+    });
+    EXPECT_EQ(printed, "writePNGFile() -> can't write file [/dev/full].\n");
+}

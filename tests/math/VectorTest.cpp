@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <random>
 
 #include "math/ColorRGB.h"
 #include "math/Rect2D.h"
@@ -194,4 +195,30 @@ TEST(Vector3D, AngleOfParallelAndOppositeVectors) {
         EXPECT_NEAR(w.angle(w), 0.0, 1e-7);
         EXPECT_NEAR(w.angle(w * -2), PI, 1e-7);
     }
+}
+
+TEST(ScalarFunctions, PowerOfWholeExponentsIsCloseToPow) {
+    std::mt19937_64 g(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 20000; ++i) {
+        const double base = i % 5 == 0 ? -2 * unit(g) : i % 3 == 0 ? 1 + unit(g) : unit(g);
+        const double exponent = double(i % 130);
+        const double expected = std::pow(base, exponent);
+        const double got = power(base, exponent);
+        if (exponent <= 2) {
+            EXPECT_EQ(got, expected) << base << "^" << exponent;
+        } else if (std::fabs(expected) > 1e-300) {
+            EXPECT_NEAR(got / expected, 1, exponent * 0x1p-52) << base << "^" << exponent;
+        }
+    }
+    // Everything else is std::pow's.
+    for (double e : {0.5, 2.25, -1.0, -3.0, 1024.5, 2000.0, 1e300}) {
+        EXPECT_EQ(power(0.7, e), std::pow(0.7, e)) << e;
+        EXPECT_EQ(power(1.3, e), std::pow(1.3, e)) << e;
+    }
+    EXPECT_EQ(power(0.5, 1024), std::pow(0.5, 1024));
+    EXPECT_TRUE(std::isnan(power(0.5, NAN)));
+    EXPECT_EQ(power(NAN, 0), 1.0);
+    EXPECT_EQ(power(0.0, 30), 0.0);
+    EXPECT_EQ(power(-1.0, 31), -1.0);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,4 +321,130 @@ TEST(PrimitiveHit, ScaledAndRotatedTaperedCylinder) {
     // The object-space point (0, 0, 0.5) inside the solid, in world coordinates.
     const Point3D centre = transformPoint(cyl->transformation, Point3D(0, 0, 0.5));
     checkTransformed(*cyl, centre, cylinderTangents, cylinderResidual);
+}
+
+namespace {
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The sphere and cube tests as plainly written, every square root and division taken: the
+// shortcuts of the real ones must give the same records bit for bit.
+bool plainSphereHit(const Primitive& o, const Ray& ray, HitList& inter) {
+    const Point3D s = transformPoint(o.inverseTransformation, ray.start);
+    const Vector3D d = transformVector(o.inverseTransformation, ray.dir);
+    const double a = dot(d, d);
+    if (a <= 0) return false;
+    const double b = dot(s, d);
+    const double disc = b * b - a * (dot(s, s) - 1);
+    if (disc < 0) return false;
+    inter.numHits = 0;
+    const double w = std::sqrt(disc);
+    auto add = [&](double t, bool entering) {
+        HitRecord& h = inter.hits[inter.numHits++];
+        h = HitRecord();
+        h.hitTime = t;
+        h.hitObject = &o;
+        h.isEntering = entering;
+        h.hitPoint = s + d * t;
+        h.hitNormal = Vector3D(h.hitPoint);
+    };
+    const double t1 = (-b - w) / a, t2 = (w - b) / a;
+    if (t1 > 0) add(t1, true);
+    if (t2 > 0) add(t2, false);
+    return inter.numHits > 0;
+}
+
+bool plainCubeHit(const Primitive& o, const Ray& ray, HitList& inter) {
+    static const Vector3D normals[6] = {{0, 1, 0},  {0, -1, 0}, {1, 0, 0},
+                                        {-1, 0, 0}, {0, 0, 1},  {0, 0, -1}};
+    const Point3D s = transformPoint(o.inverseTransformation, ray.start);
+    const Vector3D d = transformVector(o.inverseTransformation, ray.dir);
+    const double sv[3] = {s.y, s.x, s.z}, dv[3] = {d.y, d.x, d.z};
+    double tIn = -1e100, tOut = 1e100;
+    int inFace = -1, outFace = -1;
+    for (int f = 0; f < 6; ++f) {
+        const double sign = f % 2 == 0 ? 1 : -1;
+        const double num = 1 - sign * sv[f / 2], den = sign * dv[f / 2];
+        if (std::fabs(dv[f / 2]) < 1e-12) {
+            if (num < 0) return false;
+            continue;
+        }
+        const double t = num / den;
+        if (den > 0 && t < tOut) tOut = t, outFace = f;
+        if (den < 0 && t > tIn) tIn = t, inFace = f;
+        if (tIn >= tOut) return false;
+    }
+    inter.numHits = 0;
+    auto add = [&](double t, int face, bool entering) {
+        HitRecord& h = inter.hits[inter.numHits++];
+        h = HitRecord();
+        h.hitTime = t;
+        h.hitObject = &o;
+        h.surface = face;
+        h.isEntering = entering;
+        h.hitPoint = s + d * t;
+        h.hitNormal = normals[face];
+    };
+    if (tIn > 0 && inFace >= 0) add(tIn, inFace, true);
+    if (tOut > 0 && outFace >= 0) add(tOut, outFace, false);
+    return inter.numHits > 0;
+}
+
+void expectSameHits(const Primitive& o, const Ray& ray,
+                    bool (*plain)(const Primitive&, const Ray&, HitList&)) {
+    HitList fast, slow;
+    const bool f = o.hit(ray, fast), p = plain(o, ray, slow);
+    ASSERT_EQ(f, p);
+    if (!f) return;
+    ASSERT_EQ(fast.numHits, slow.numHits);
+    for (int i = 0; i < fast.numHits; ++i) {
+        const HitRecord &a = fast.hits[i], &b = slow.hits[i];
+        EXPECT_TRUE(sameBits(a.hitTime, b.hitTime)) << a.hitTime << " vs " << b.hitTime;
+        EXPECT_EQ(a.surface, b.surface);
+        EXPECT_EQ(a.isEntering, b.isEntering);
+        EXPECT_TRUE(sameBits(a.hitPoint.x, b.hitPoint.x) && sameBits(a.hitPoint.y, b.hitPoint.y) &&
+                    sameBits(a.hitPoint.z, b.hitPoint.z));
+        EXPECT_EQ(a.hitNormal, b.hitNormal);
+    }
+}
+
+} // namespace
+
+TEST(PrimitiveHit, ShortcutsGiveWhatThePlainTestsGive) {
+    // Rays from just outside and inside the surfaces, running away from them (where the
+    // shortcuts leave out the square root and divisions), towards them, grazing them; of
+    // ordinary, tiny and huge lengths.
+    std::mt19937_64 g(11);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); };
+    Sphere sphere;
+    Cube cube;
+    for (int i = 0; i < 40000; ++i) {
+        Pose pl;
+        pl.translate = Vector3D(uni(-1, 1), uni(-1, 1), uni(-1, 1));
+        pl.angle = i % 2 ? uni(-180, 180) : 0;
+        pl.scale = Vector3D(uni(0.3, 2), uni(0.3, 2), uni(0.3, 2));
+        place(sphere, pl);
+        place(cube, pl);
+        Vector3D u(uni(-1, 1), uni(-1, 1), uni(-1, 1));
+        u.normalize();
+        const double lengths[] = {1, 1e-3, 40, 1e-120, 1e120};
+        const double length = lengths[i % 5];
+        const double offsets[] = {1 + 1e-7, 1 - 1e-7, 1, 1.5, 0.5, 3};
+        const double offset = offsets[(i / 5) % 6];
+        // On the sphere's surface point u (or a hair off it), a face point of the cube.
+        const Point3D onSphere = transformPoint(sphere.transformation,
+                                                Point3D(u.x * offset, u.y * offset, u.z * offset));
+        Point3D onCube(u.x, u.y, u.z);
+        (i % 3 == 0 ? onCube.x : i % 3 == 1 ? onCube.y : onCube.z) = offset * (i % 4 < 2 ? 1 : -1);
+        onCube = transformPoint(cube.transformation, onCube);
+        Vector3D dir(uni(-1, 1), uni(-1, 1), uni(-1, 1));
+        if (i % 4 == 0) dir = transformVector(sphere.transformation, u); // straight out
+        dir.normalize();
+        dir = dir * length;
+        expectSameHits(sphere, Ray(onSphere, dir), plainSphereHit);
+        expectSameHits(cube, Ray(onCube, dir), plainCubeHit);
+        if (testing::Test::HasFailure()) return;
+    }
 }

@@ -111,19 +111,22 @@ TEST(SdlRender, ProgressAndStatsOnStandardError) {
     // The time of each phase, in milliseconds too.
     const std::size_t phases = r.output.find("sdlrender: reading ");
     ASSERT_NE(phases, std::string::npos) << r.output;
-    double reading = -1, hierarchy = -1, tracing = -1, writing = -1;
+    double reading = -1, hierarchy = -1, tracing = -1, writing = -1, during = -1;
     char end = 0;
     ASSERT_EQ(std::sscanf(r.output.c_str() + phases,
                           "sdlrender: reading %lf s, hierarchy %lf s, tracing %lf s, writing "
-                          "%lf s%c",
-                          &reading, &hierarchy, &tracing, &writing, &end),
-              5)
+                          "%lf s (%lf s of it while tracing)%c",
+                          &reading, &hierarchy, &tracing, &writing, &during, &end),
+              6)
         << r.output;
     EXPECT_EQ(end, '\n');
     EXPECT_GE(reading, 0);
     EXPECT_GE(hierarchy, 0);
     EXPECT_EQ(tracing, seconds) << "the wall time is the tracing's";
     EXPECT_GT(writing, 0);
+    // A PNG of the whole picture is written as its rows are finished.
+    EXPECT_GT(during, 0);
+    EXPECT_LE(during, writing);
     EXPECT_NE(r.output.find("sdlrender: wrote " + dir.path() + "/p.png\n"), std::string::npos);
 }
 
@@ -146,10 +149,11 @@ TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than the limit";
 #endif
-    // The largest picture the command line accepts, in a process with 1 GB of address space.
+    // The largest picture the command line accepts (its 8-bit picture alone takes 256 MB), in
+    // a process with 200 MB of address space.
     TempDir dir;
     const std::string scene = emptyScene(dir);
-    const auto r = runCommand("ulimit -v 1000000 && " + bin + " " + scene +
+    const auto r = runCommand("ulimit -v 200000 && " + bin + " " + scene +
                               " --width 16384 --height 4096 --block 4096 --quiet -o " + dir.path() +
                               "/big.png 2>&1 >/dev/null");
     EXPECT_EQ(r.status, 1);

@@ -313,6 +313,114 @@ TEST(SceneIntersector, RandomScenesGiveThePlainSearchesResults) {
     }
 }
 
+// The hierarchy's boxes tested with each set of vector instructions the processor has: the
+// same results as the plain searches.
+TEST(SceneIntersector, EveryInstructionSetGivesThePlainSearchesResults) {
+    using Instructions = BoundingVolumeHierarchy::Instructions;
+    std::vector<Instructions> sets{Instructions::Sse2};
+    if (BoundingVolumeHierarchy::avx2Available()) sets.push_back(Instructions::Avx2);
+    for (const Instructions which : sets) {
+        SCOPED_TRACE(int(which));
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            Rng rng(seed * 104729);
+            const ObjectList objects = randomScene(rng, 80, Transparencies::Tame, false);
+            SceneIntersector acc;
+            acc.build(objects, which);
+            SearchCache cache;
+            int hits = 0;
+            for (int i = 0; i < 1500; ++i)
+                hits += expectSameSearches(acc, objects, randomRay(rng, objects), cache);
+            EXPECT_GT(hits, 300);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// Rays the hierarchy's boxes were not made for: components that overflow the reciprocals or
+// the times, starts beyond the bound, NaNs. The searches give the plain ones' results.
+TEST(SceneIntersector, RaysOutsideTheBoxesRangeGiveThePlainSearchesResults) {
+    Rng rng(2024);
+    const ObjectList objects = randomScene(rng, 40, Transparencies::Tame, false);
+    SceneIntersector acc;
+    acc.build(objects);
+    SearchCache cache;
+    const double odd[] = {1e-200, -1e-160, 1e120, -1e101, 1e300, NAN, INFINITY, 0.0, -0.0, 0.5};
+    for (int i = 0; i < 3000; ++i) {
+        Ray ray = randomRay(rng, objects);
+        double* c[6] = {&ray.start.x, &ray.start.y, &ray.start.z,
+                        &ray.dir.x,   &ray.dir.y,   &ray.dir.z};
+        const int k = rng.pick(6);
+        *c[k] = k < 3 ? odd[rng.pick(10)] * 1e10 : odd[rng.pick(10)];
+        if (std::isnan(ray.dir.length()) || ray.dir.length() == 0) continue;
+        expectSameSearches(acc, objects, ray, cache);
+        if (testing::Test::HasFailure()) return;
+    }
+}
+
+// Rays from beyond twice the scene's size (as from a distant eye) are served by boxes with the
+// wider margins such starts need, and rays from nearer by the narrower ones; the results are
+// the plain searches' either way.
+TEST(SceneIntersector, RaysFromAfarGiveThePlainSearchesResults) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        Rng rng(seed * 31337);
+        const ObjectList objects = randomScene(rng, 60, Transparencies::Tame, false);
+        SceneIntersector acc;
+        acc.build(objects);
+        SearchCache cache;
+        int hits = 0;
+        const double distances[] = {60, 300, 2000, 15000};
+        for (int i = 0; i < 1500; ++i) {
+            const Point3D target = pointNear(rng, objects);
+            Ray ray(target + rng.direction() * distances[rng.pick(4)]);
+            ray.dir = (target - ray.start) * (1 / rng.uni(1, 400));
+            hits += expectSameSearches(acc, objects, ray, cache);
+            if (testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(hits, 500);
+        // Grazing the top of an object's box from afar, where the rounding of a hit computed
+        // from so far away can put it a little above the surface.
+        for (int i = 0; i < 1500; ++i) {
+            const GeometricObject& o = *objects[std::size_t(rng.pick(int(objects.size())))];
+            Box b;
+            if (!o.worldBounds(1, nullptr, b)) continue; // nearly the shape's own box
+            const Point3D top((b.lo[0] + b.hi[0]) / 2, b.hi[1] + rng.uni(-1e-6, 1e-7),
+                              (b.lo[2] + b.hi[2]) / 2);
+            Vector3D across(rng.uni(-1, 1), 0, rng.uni(-1, 1));
+            across.normalize();
+            const double grazing[] = {3, 20, 60, 300, 2000, 15000}; // near ones too
+            Ray ray(top + across * grazing[rng.pick(6)], across * -1.0);
+            expectSameSearches(acc, objects, ray, cache);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// One cache serves feelers towards several lights, each remembering its own last blocker (more
+// lights than slots share them): the products are still the plain search's.
+TEST(SceneIntersector, FeelersTowardsManyLightsShareOneCache) {
+    Rng rng(4242);
+    const ObjectList objects = randomScene(rng, 80, Transparencies::Tame, false);
+    SceneIntersector acc;
+    acc.build(objects);
+    SearchCache cache;
+    Point3D lights[11];
+    for (Point3D& l : lights) l = Point3D(rng.uni(-8, 8), rng.uni(3, 9), rng.uni(-8, 8));
+    int shadowed = 0;
+    for (int i = 0; i < 600; ++i) {
+        const Point3D from = pointNear(rng, objects);
+        for (int k = 0; k < 11; ++k) {
+            const Ray feeler(from, lights[k] - from);
+            const double len = feeler.dir.length();
+            const double p = SceneIntersector::plainTransmittedFraction(objects, feeler, len);
+            const double f = acc.transmittedFraction(objects, feeler, len, cache, k);
+            EXPECT_TRUE(sameBits(p, f)) << describe(feeler) << ", light " << k;
+            shadowed += p == 0 ? 1 : 0;
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(shadowed, 500);
+}
+
 // Rays of a moment see the moving objects where that moment places them; one cache serves
 // moment after moment, and rays at rest in between.
 TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {

@@ -118,21 +118,22 @@ TEST(SceneMesh, StatementsShowingOneFileShareItsGeometry) {
     EXPECT_NE(&meshAt(*again.scene, 0).geometry(), square0);
 }
 
-// Elsewhere the built-in shapes come from the data directory the program was built with; the
-// messages name them by their fixed paths all the same.
+// Elsewhere the built-in shapes come from the data directory the program was built with, and so
+// does a MESH of the program's own files; the messages name them by their paths as written.
 TEST(SceneMesh, BuiltInShapesAreFoundFromAnyWorkingDirectory) {
     TempDir dir;
-    dir.write("s.sdl", "BUCKYBALL PYRAMID\n");
+    dir.write("s.sdl", "BUCKYBALL PYRAMID MESH data/meshes/3vn/tetrahedron.3vn 0\n");
     const std::string here = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     Scene s;
     const std::string out = testsupport::captureStdout([&] { s.readFromFile("s.sdl"); });
     ASSERT_EQ(::chdir(here.c_str()), 0);
-    EXPECT_EQ(out,
-              loadingLines("s.sdl", 2,
-                           reading("data/meshes/3vn/buckyball.3vn", 60, 32, 32) +
-                               reading("data/meshes/3dm/pyramid.3dm", 5, 5, 5) + triangulating(6)));
-    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(out, loadingLines(
+                       "s.sdl", 3,
+                       reading("data/meshes/3vn/buckyball.3vn", 60, 32, 32) +
+                           reading("data/meshes/3dm/pyramid.3dm", 5, 5, 5) + triangulating(6) +
+                           reading("data/meshes/3vn/tetrahedron.3vn", 4, 4, 4) + triangulating(4)));
+    ASSERT_EQ(s.objects.size(), 3u);
     EXPECT_EQ(meshAt(s, 0).vertexCount(), 60);
 }
 

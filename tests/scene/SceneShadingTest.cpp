@@ -138,6 +138,69 @@ TEST(SceneShading, MirrorFacingEmptySpaceIsBlack) {
     EXPECT_EQ(ctx.getRayCount(), 1u);
 }
 
+namespace {
+// A sphere that counts the rays it is asked about.
+class CountingSphere : public Sphere {
+public:
+    mutable int tests = 0;
+    bool hit(const Ray& ray, HitList& inter) const override {
+        ++tests;
+        return Sphere::hit(ray, inter);
+    }
+};
+} // namespace
+
+TEST(SceneShading, FeelerOfALightThatCannotShowIsCountedButNotCast) {
+    // Lights above and below the top of the unit sphere, a probe between the point and each.
+    // The light below lights neither diffusely nor specularly: its feeler is counted, but no
+    // object is asked about it, and the colour is that of the light above alone. An area
+    // light's bundle draws random numbers: its feelers are always cast.
+    for (bool area : {false, true}) {
+        SCOPED_TRACE(area);
+        Scene scene;
+        TraceContext ctx(scene);
+        ctx.areaLightShadows = area;
+        Material m = blank();
+        m.diffuse = ColorRGB(0.5, 0.5, 0.5);
+        m.specular = ColorRGB(0.25, 0.25, 0.25);
+        m.specularExponent = 3;
+        Material glass = blank();
+        glass.transparency = 0.5;
+        auto above = std::make_unique<CountingSphere>();
+        auto below = std::make_unique<CountingSphere>();
+        above->material = below->material = glass;
+        above->transformation = translationMatrix(Vector3D(4, 0, 4));
+        above->inverseTransformation = translationMatrix(Vector3D(-4, 0, -4));
+        below->transformation = translationMatrix(Vector3D(0, 0, -30));
+        below->inverseTransformation = translationMatrix(Vector3D(0, 0, 30));
+        const CountingSphere* probeAbove = above.get();
+        const CountingSphere* probeBelow = below.get();
+        // The probes first: a search in object order asks them before the opaque sphere
+        // ends it.
+        scene.addObject(std::move(below));
+        scene.addObject(std::move(above));
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        scene.addLight(pointLight(Point3D(8, 0, 8), WHITE));
+        scene.addLight(pointLight(Point3D(0, 0, -5), WHITE));
+        Ray r = downOntoTop();
+        r.numSamples = 3;
+        const ColorRGB both = scene.shade(r, ctx);
+        const int belowTests = probeBelow->tests, aboveTests = probeAbove->tests;
+        EXPECT_EQ(ctx.getRayCount(), area ? 1u + 3 + 3 : 1u + 1 + 1);
+        EXPECT_EQ(aboveTests, belowTests);
+        EXPECT_EQ(belowTests, area ? 1 + 3 + 3 : 1 + 1) << "the searches of every ray cast";
+
+        scene.lights.pop_back();
+        ctx.resetRayCount();
+        const ColorRGB aboveOnly = scene.shade(r, ctx);
+        if (!area) {
+            EXPECT_EQ(both, aboveOnly);
+        }
+        EXPECT_EQ(ctx.getRayCount(), area ? 1u + 3 : 1u + 1);
+        EXPECT_GT(both.r, 0.2);
+    }
+}
+
 TEST(SceneShading, ShadowVisibilityThroughBlockers) {
     // A feeler from the origin to a light at (0, 0, 10), blockers centred at z = 3 and z = 6.
     struct Case {
