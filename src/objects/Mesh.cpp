@@ -169,17 +169,14 @@ void Mesh::drawOpenGL(ObjectPainter& painter) const {
 }
 
 bool Mesh::hit(const Ray& ray, HitList& inter) const {
-    const Extent* e = extentFor(ray);
-    if (e && !e->intersects(ray)) return false;
-    const AffineMatrix& inverse = inverseFor(ray);
-    const Point3D s = transformPoint(inverse, ray.start);
-    const Vector3D d = transformVector(inverse, ray.dir);
-    if (!geometryData->triangulated) return convexHits(s, d, inter);
-    const double epsilon = ray.hitContext ? ray.hitContext->meshEpsilon : DEFAULT_MESH_EPSILON;
-    return triangleHits(s, d, epsilon, false, inter);
+    return hitWith(ray, false, inter);
 }
 
 bool Mesh::hitEveryTriangle(const Ray& ray, HitList& inter) const {
+    return hitWith(ray, true, inter);
+}
+
+bool Mesh::hitWith(const Ray& ray, bool everyTriangle, HitList& inter) const {
     const Extent* e = extentFor(ray);
     if (e && !e->intersects(ray)) return false;
     const AffineMatrix& inverse = inverseFor(ray);
@@ -187,7 +184,7 @@ bool Mesh::hitEveryTriangle(const Ray& ray, HitList& inter) const {
     const Vector3D d = transformVector(inverse, ray.dir);
     if (!geometryData->triangulated) return convexHits(s, d, inter);
     const double epsilon = ray.hitContext ? ray.hitContext->meshEpsilon : DEFAULT_MESH_EPSILON;
-    return triangleHits(s, d, epsilon, true, inter);
+    return triangleHits(s, d, epsilon, everyTriangle, inter);
 }
 
 HitRecord Mesh::triangleRecord(int i, const Point3D& s, const Vector3D& d, double t, double u,

@@ -75,6 +75,7 @@ public:
 private:
     std::shared_ptr<const MeshData> geometryData; // never null
 
+    bool hitWith(const Ray& ray, bool everyTriangle, HitList& inter) const;
     bool triangleHits(const Point3D& s, const Vector3D& d, double epsilon, bool everyTriangle,
                       HitList& inter) const;
     HitRecord triangleRecord(int i, const Point3D& s, const Vector3D& d, double t, double u,
