@@ -7,7 +7,11 @@
 std::uint8_t colourByte(double c) {
     if (!(c > 0)) return 0; // NaN too
     if (c >= 1) return 255;
-    return std::uint8_t(std::lround(c * 255));
+    // std::lround of c * 255 (halves away from zero) without the library call: the fraction of
+    // a positive value below 256 is exact.
+    const double x = c * 255;
+    const int whole = int(x);
+    return std::uint8_t(whole + (x - whole >= 0.5 ? 1 : 0));
 }
 
 RGBA colourPixel(const ColorRGB& c) {

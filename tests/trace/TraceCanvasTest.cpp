@@ -1,6 +1,7 @@
 // The 8-bit picture of a run: the colour conversion every output shares, block painting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "trace/TraceCanvas.h"
@@ -24,6 +25,19 @@ TEST(TraceCanvas, ColourByte) {
                  {inf, 255}};
     for (const Case& c : cases) EXPECT_EQ(int(colourByte(c.c)), c.byte) << c.c;
     EXPECT_EQ(colourPixel(ColorRGB(1, 0.5, -2)), RGBA(255, 128, 0, 255));
+}
+
+// The conversion rounds without the library: at every halfway point between two levels, and a
+// few units in the last place either side, it gives what std::lround gives.
+TEST(TraceCanvas, ColourByteRoundsAsLround) {
+    for (int k = 0; k < 255; ++k) {
+        double c = (k + 0.5) / 255;
+        for (int i = 0; i < 4; ++i) c = std::nextafter(c, 0.0);
+        for (int i = 0; i < 9; ++i, c = std::nextafter(c, 1.0))
+            ASSERT_EQ(int(colourByte(c)), int(std::lround(c * 255))) << k << " " << c;
+    }
+    const double belowOne = std::nextafter(1.0, 0.0);
+    EXPECT_EQ(int(colourByte(belowOne)), int(std::lround(belowOne * 255)));
 }
 
 TEST(TraceCanvas, FillsClipToTheWindow) {
