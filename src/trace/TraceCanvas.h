@@ -11,8 +11,18 @@
 
 // One colour component as an 8-bit value: NaN is 0, the rest is clamped to [0, 1] and
 // rounded to the nearest of the 256 steps.
-std::uint8_t colourByte(double c);
-RGBA colourPixel(const ColorRGB& c); // alpha 255
+inline std::uint8_t colourByte(double c) {
+    if (!(c > 0)) return 0; // NaN too
+    if (c >= 1) return 255;
+    // std::lround of c * 255 (halves away from zero) without the library call: the fraction of
+    // a positive value below 256 is exact.
+    const double x = c * 255;
+    const int whole = int(x);
+    return std::uint8_t(whole + (x - whole >= 0.5 ? 1 : 0));
+}
+inline RGBA colourPixel(const ColorRGB& c) { // alpha 255
+    return RGBA(colourByte(c.r), colourByte(c.g), colourByte(c.b), 255);
+}
 
 class TraceCanvas : public TraceSink {
 public:
