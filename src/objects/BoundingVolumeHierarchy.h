@@ -252,11 +252,8 @@ bool BoundingVolumeHierarchy::anySse2(const RaySlabs& r, double tMax, Test& test
 
 // The same walks with the four boxes in one register. Compiled for AVX2 whatever the build's
 // baseline; only called where the processor has it.
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
 template <class Test>
-void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const {
+__attribute__((target("avx2"))) void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const {
     if (nodes.empty()) return;
     Pending stack[STACK_SIZE];
     int sp = 0;
@@ -287,7 +284,7 @@ void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test&
 }
 
 template <class Test>
-bool BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test) const {
+__attribute__((target("avx2"))) bool BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test) const {
     std::int32_t stack[STACK_SIZE];
     int sp = 0;
     if (!nodes.empty()) stack[sp++] = 0;
@@ -314,4 +311,3 @@ bool BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test
     return false;
 }
 
-#pragma GCC pop_options
