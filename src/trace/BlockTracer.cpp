@@ -315,6 +315,7 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
         const int y1 = std::max(y, paint.y0), y2 = std::min(y + grid.height(row), paint.y1);
         if (x1 >= x2 || y1 >= y2) return;
         sink.fillRect(x1, y1, x2, y2, colour);
+        if (pixelCount == 0) return; // no colours kept
         for (int j = y1; j < y2; ++j)
             for (int i = x1; i < x2; ++i) {
                 const std::size_t index = std::size_t(j) * std::size_t(width) + std::size_t(i);
