@@ -40,6 +40,7 @@ struct HitShading {
     Point3D P;
     Vector3D N;
     Vector3D V;
+    double rayLength; // |ray.dir|: V is ray.dir over it, and the lights reuse it
     bool solid;
     ColorRGB T;
     bool flat;
@@ -110,7 +111,8 @@ ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
         ctx.pathSegments.push_back({ray.start, hs.P, ray.traceColour});
 
     hs.V = ray.dir;
-    hs.V.normalize();
+    hs.rayLength = ray.dir.length();
+    if (hs.rayLength != 0) hs.V.x /= hs.rayLength, hs.V.y /= hs.rayLength, hs.V.z /= hs.rayLength;
 
     ColorRGB C = m.emissive;
 
@@ -208,7 +210,7 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
         }
         return v;
     };
-    const Vector3D toEye = unit(-ray.dir, ray.dir.length());
+    const Vector3D toEye = unit(-ray.dir, hs.rayLength);
     // With the default attenuation (1, 0, 0) every light keeps its whole intensity.
     const LightAttenuation& at = scene.lightAttenuation;
     const bool attenuated = !(at.constant == 1 && at.linear == 0 && at.quadratic == 0);
