@@ -11,10 +11,27 @@
 
 #include "glm/GLMTextReader.h"
 #include "util/ProgramExit.h"
+#include "util/ShownText.h"
 
 GLMModel::~GLMModel() {
     // One group at a time: the list's own destructors would recurse once per group.
     while (groups) groups = std::move(groups->next);
+}
+
+namespace {
+thread_local std::string lastFatal;
+
+// The messages of files the library cannot read at all end the program.
+[[noreturn]] void endProgram(const std::string& message) {
+    std::cerr << message << std::endl;
+    lastFatal = message;
+    exitProgram(1);
+}
+
+} // namespace
+
+const std::string& GLMLib::fatalMessage() {
+    return lastFatal;
 }
 
 void glmRequire(bool condition, const char* operation, const char* what) {
@@ -49,8 +66,8 @@ public:
     }
     void report(const GLMTextReader& in, const char* text) {
         if (admit(in))
-            std::cerr << "GLMLib::" << operation << "() -> " << text << " [" << file << ":"
-                      << in.lineNumber() << "]." << std::endl;
+            std::cerr << "GLMLib::" << operation << "() -> " << text << " [" << shownFileName(file)
+                      << ":" << in.lineNumber() << "]." << std::endl;
     }
     void finish() const {
         if (unreported > 0)
@@ -236,7 +253,8 @@ bool findMaterial(GLMModel* model, const std::string& name, std::uint32_t& index
 }
 
 void printMissingMaterial(const std::string& name) {
-    std::cerr << "GLMLib::_glmFindMaterial() -> can't find material [" << name << "]." << std::endl;
+    std::cerr << "GLMLib::_glmFindMaterial() -> can't find material [" << shownToken(name) << "]."
+              << std::endl;
 }
 
 } // namespace
@@ -283,24 +301,23 @@ void GLMLib::_glmReadMTL(GLMModel* model, const std::string& name) {
     const std::string path = _glmDirName(model->pathname) + name;
     GLMTextReader file;
     if (!file.open(path)) {
-        std::cerr << "GLMLib::_glmReadMTL() -> can't open material file [" << path << "]."
-                  << std::endl;
-        exitProgram(1);
+        endProgram("GLMLib::_glmReadMTL() -> can't open material file [" + shownFileName(path) +
+                   "].");
     }
     ProblemLog log("_glmReadMTL", path);
     std::string word;
 
     std::uint64_t count = 1;
     if (file.isUtf16()) {
-        std::cerr << "GLMLib::_glmReadMTL() -> UTF-16 text is not supported [" << path << "]."
-                  << std::endl;
+        std::cerr << "GLMLib::_glmReadMTL() -> UTF-16 text is not supported ["
+                  << shownFileName(path) << "]." << std::endl;
     } else {
         while (file.nextLine() && count <= MAX_COUNT)
             if (file.nextWord(word) && word[0] == 'n') ++count;
     }
     if (count > MAX_COUNT) {
-        std::cerr << "GLMLib::_glmReadMTL() -> more materials than the model can count [" << path
-                  << "]." << std::endl;
+        std::cerr << "GLMLib::_glmReadMTL() -> more materials than the model can count ["
+                  << shownFileName(path) << "]." << std::endl;
         count = 1;
     }
 
@@ -367,9 +384,8 @@ bool GLMLib::_glmFirstPass(GLMModel* model, GLMTextReader& file) {
             } else if (word == "vt") {
                 ++numtexcoords;
             } else {
-                std::cerr << "GLMLib::_glmFirstPass() -> unknown token encountered [" << word
-                          << "]." << std::endl;
-                exitProgram(1);
+                endProgram("GLMLib::_glmFirstPass() -> unknown token encountered [" +
+                           shownToken(word) + "].");
             }
             tooMany = std::max({numvertices, numnormals, numtexcoords}) > MAX_COUNT;
             break;
@@ -405,7 +421,7 @@ bool GLMLib::_glmFirstPass(GLMModel* model, GLMTextReader& file) {
     log.finish();
     if (tooMany) {
         std::cerr << "GLMLib::_glmFirstPass() -> more elements than the model can count ["
-                  << model->pathname << "]." << std::endl;
+                  << shownFileName(model->pathname) << "]." << std::endl;
         return false;
     }
     model->numvertices = std::uint32_t(numvertices);
@@ -539,7 +555,7 @@ bool GLMLib::_glmSecondPass(GLMModel* model, GLMTextReader& file) {
     log.finish();
     if (changed) {
         std::cerr << "GLMLib::_glmSecondPass() -> file changed while being read ["
-                  << model->pathname << "]." << std::endl;
+                  << shownFileName(model->pathname) << "]." << std::endl;
         return false;
     }
     // Faces left out leave room at the ends.
@@ -555,9 +571,7 @@ bool GLMLib::_glmSecondPass(GLMModel* model, GLMTextReader& file) {
 GLMModel* GLMLib::_glmReadOBJ(const std::string& filename) {
     GLMTextReader file;
     if (!file.open(filename)) {
-        std::cerr << "GLMLib::_glmReadOBJ() -> can't open data file [" << filename << "]."
-                  << std::endl;
-        exitProgram(1);
+        endProgram("GLMLib::_glmReadOBJ() -> can't open data file [" + filename + "].");
     }
     const auto refuse = [&](const char* text) -> GLMModel* {
         std::cerr << "GLMLib::_glmReadOBJ() -> " << text << " [" << filename << "]." << std::endl;

@@ -53,6 +53,10 @@ public:
     static void _glmWriteMTL(GLMModel* model, const std::string& modelpath,
                              const std::string& mtllibname);
 
+    // The message of the last file that ended the program (where exits throw, the caller may
+    // want to report it); empty before any.
+    static const std::string& fatalMessage();
+
     // Drawing needs OpenGL and lives with the window code (app/GLMLibDrawing.cpp).
     static void _glmDraw(GLMModel* model, unsigned mode);
     static unsigned _glmList(GLMModel* model, unsigned mode);

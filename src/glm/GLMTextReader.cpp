@@ -57,7 +57,8 @@ GLMTextReader::~GLMTextReader() {
 
 bool GLMTextReader::open(const std::string& fileName) {
     if (fd >= 0) ::close(fd);
-    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO that has no writer waits for one, for ever in practice.
+    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

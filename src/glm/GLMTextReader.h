@@ -21,7 +21,7 @@ public:
     GLMTextReader& operator=(const GLMTextReader&) = delete;
 
     // Opens a regular file (not a directory, device or pipe: the reading takes two passes and
-    // must come to an end).
+    // must come to an end), without waiting for a FIFO's writer.
     bool open(const std::string& fileName);
     // Starts again at the first line; false when the file cannot be positioned.
     bool rewind();

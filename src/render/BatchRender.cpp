@@ -249,14 +249,16 @@ int render(const RenderSettings& settings) {
     ReadReport report(std::cerr);
     Timings timings;
     const Clock::time_point readStart = Clock::now();
+    const std::string noMemoryToRead =
+        "not enough memory to read the scene [" + shownFileName(settings.sceneFile) + "]";
     try {
         const ReadingExit exit(report);
         SceneReader reader(scene);
         reader.setListener(&report);
         reader.readFromFile(settings.sceneFile);
+        if (reader.ranOutOfMemory()) return noImage(noMemoryToRead);
     } catch (const std::bad_alloc&) {
-        return noImage("not enough memory to read the scene [" + shownFileName(settings.sceneFile) +
-                       "]");
+        return noImage(noMemoryToRead);
     }
     timings.reading = secondsSince(readStart);
     if (!scene.isLoaded())
@@ -267,7 +269,11 @@ int render(const RenderSettings& settings) {
         std::cerr << "sdlrender: " << summary << std::endl;
     }
     const Clock::time_point hierarchyStart = Clock::now();
-    scene.prepareSearch();
+    try {
+        scene.prepareSearch();
+    } catch (const std::bad_alloc&) {
+        return noImage(noMemoryToRead);
+    }
     timings.hierarchy = secondsSince(hierarchyStart);
 
     applySceneCamera(camera, scene);

@@ -6,9 +6,7 @@
 #include "util/ShownText.h"
 
 std::string ReadReport::placeOf(const SourcePosition& p) {
-    const std::string file = shownFileName(p.file);
-    if (p.line <= 0) return file;
-    return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+    return placeText(p);
 }
 
 void ReadReport::problem(const ReadProblem& p) {

@@ -1,8 +1,6 @@
 // The batch renderer's command line.
 #include "render/RenderSettings.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "util/CommandLine.h"
 #include "util/NumberText.h"
 #include "util/ShownText.h"
 
@@ -22,16 +21,6 @@ constexpr long long MAX_PIXELS = MAX_PICTURE_PIXELS;
 constexpr int MAX_BUNDLE = 1000;
 // A fly-through of an hour at 25 frames a second and then some.
 constexpr int MAX_FRAMES = 100000;
-
-// A range check lets a NaN through (no comparison with it is true).
-const CLI::Validator finiteNumber(
-    [](std::string& text) -> std::string {
-        double value = 0;
-        if (CLI::detail::lexical_cast(text, value) && !std::isfinite(value))
-            return "Value " + text + " is not a finite number";
-        return "";
-    },
-    "");
 
 // "x,y": two whole numbers from 0.
 bool readPixel(const std::string& text, int& x, int& y) {
@@ -249,19 +238,17 @@ CommandLineResult parseRenderCommandLine(int argc, const char* const* argv, Rend
                "  sdlrender merge TILE... -o OUT.png|OUT.bmp|OUT.pfm   (see sdlrender merge "
                "--help)");
 
-    std::vector<std::string> args;
-    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
     auto refuse = [&](const std::string& text) {
         err << "sdlrender -> " << text << " (see --help)." << std::endl;
         return CommandLineResult::Error;
     };
-    try {
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
+    switch (parseCommandLine(app, argc, argv, "sdlrender", out, err)) {
+    case CommandLineParse::Parsed:
+        break;
+    case CommandLineParse::Help:
         return CommandLineResult::Help;
-    } catch (const CLI::ParseError& e) {
-        return refuse(e.what());
+    case CommandLineParse::Error:
+        return CommandLineResult::Error;
     }
     s.oneFrame = frameOption->count() > 0;
     if (tileOption->count()) {

@@ -2,8 +2,6 @@
 // give exactly the picture of a single run.
 #include "render/TileMerge.h"
 
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <new>
 #include <string>
@@ -14,6 +12,7 @@
 #include "render/TileFile.h"
 #include "trace/BlockTracer.h"
 #include "trace/TraceCanvas.h"
+#include "util/CommandLine.h"
 #include "util/ShownText.h"
 
 namespace {
@@ -127,15 +126,12 @@ int runTileMerge(int argc, const char* const* argv) {
         ->check(CLI::Range(0, 9))
         ->capture_default_str();
     app.add_flag("--quiet", quiet, "no closing line on standard error (default: off)");
-    std::vector<std::string> args;
-    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
-    try {
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
+    switch (parseCommandLine(app, argc, argv, "sdlrender merge", std::cout, std::cerr)) {
+    case CommandLineParse::Parsed:
+        break;
+    case CommandLineParse::Help:
         return 0;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "sdlrender merge -> " << e.what() << " (see --help)." << std::endl;
+    case CommandLineParse::Error:
         return 2;
     }
     const std::string problem = outputProblem(output);

@@ -32,10 +32,13 @@ struct Expansion {
 
 enum class ProblemKind {
     Fatal,   // the program ends: a malformed number (status 1), a missing file name after
-             // INCLUDE or IMAGETEXTURE, an image that cannot be loaded (status 0)
+             // INCLUDE or IMAGETEXTURE, an image that cannot be loaded (status 0), an OBJ file
+             // of a MESH statement that its library refuses so (status 1)
     Stop,    // the reading of the file named by where ends here; what was made stays. In an
-             // INCLUDEd file, the including file goes on. For the outermost file that cannot be
-             // opened: nothing was read (line 0)
+             // INCLUDEd file, the including file goes on, except after a budget of the whole
+             // read ran out (objects, lights, expansions, INCLUDE statements, scene text): then
+             // every file stops. For the outermost file that cannot be opened: nothing was read
+             // (line 0); when memory ran out: nothing stays
     Error,   // the statement is skipped or changed (a circular or too deep INCLUDE, an
              // INCLUDEd file that cannot be read, a shutter time that is not positive, a POP
              // without PUSH, a mesh file of unknown type or that cannot be read); reading goes on
@@ -59,6 +62,9 @@ struct ReadProblem {
     SourcePosition where;
     std::vector<Expansion> expansions; // innermost first
     int exitStatus = 0;                // for Fatal: the status the viewer ends with
+    // For Stop: a budget of the whole read ran out (or the memory), so every file being read
+    // stops, not only the one named by where.
+    bool stopsEveryFile = false;
 };
 
 class ReadListener {
@@ -68,4 +74,11 @@ public:
     // Every file the reading tries to open (scene files, images; the mesh factories call it
     // through SceneReader::fileNamed): the name as written, and the path tried.
     virtual void fileNamed(const std::string& /*nameAsWritten*/, const std::string& /*path*/) {}
+    // Every file read whole (the scene files, images and mesh files that could be read), by
+    // the path opened; once for each time it is read.
+    virtual void fileRead(const std::string& /*path*/) {}
 };
+
+// "file:line:col", or the file alone for the file as a whole, the file shown as messages show
+// names (util/ShownText.h).
+std::string placeText(const SourcePosition& where);

@@ -1,6 +1,8 @@
 // The scene model: defaults, lists, motion slots.
 #include "scene/Scene.h"
 
+#include <new>
+
 #include "objects/Primitive.h"
 #include "scene/SceneReader.h"
 
@@ -72,5 +74,10 @@ void Scene::readFromFile(const std::string& fileName, ReadListener* listener) {
     SceneReader reader(*this);
     reader.setListener(listener);
     reader.readFromFile(fileName);
-    if (loaded) prepareSearch();
+    if (!loaded) return;
+    try {
+        prepareSearch();
+    } catch (const std::bad_alloc&) {
+        reader.outOfMemory(fileName);
+    }
 }

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "glm/GLMLib.h"
 #include "image/RGBApixmap.h"
 #include "math/ScalarFunctions.h"
 #include "objects/Cube.h"
@@ -43,32 +45,12 @@
 
 namespace {
 
-// Limits that keep hostile files from exhausting the stack or memory; ordinary scenes stay far
-// below them.
-//
-// Tracing a CSG tree puts two 50-record hit lists (about 9 KB) on the stack per level, so 200
-// levels cost under 2 MB of the 8 MB main stack, sanitizer builds included.
-constexpr int MAX_CSG_DEPTH = 200;
-// Nested INCLUDE statements, each a scene being read on the stack.
-constexpr int MAX_INCLUDE_DEPTH = 64;
-// Definitions whose expansion leads to another definition's expansion, and so on.
-constexpr int MAX_EXPANSION_DEPTH = 1000;
-// USE statements carried out and text they placed in front of the input, per file read.
-constexpr int MAX_EXPANSIONS = 1000000;
-constexpr std::size_t MAX_EXPANDED_SIZE = std::size_t(256) << 20;
-// A scene file is read into memory as a whole.
-constexpr std::size_t MAX_FILE_SIZE = std::size_t(256) << 20;
-
 // ---------------------------------------------------------------------------------------------
 // Files
 
 // The files being read, outermost first; an INCLUDE of one of them would never end. Files are
 // compared by device and inode, which sees through symbolic and hard links alike.
 thread_local std::vector<FileIdentity> filesBeingRead;
-
-// Objects made since the outermost file began to be read: definitions can multiply a short
-// file into more objects than memory holds.
-thread_local long objectsMade = 0;
 
 struct ReadingFile {
     explicit ReadingFile(const FileIdentity& id) { filesBeingRead.push_back(id); }
@@ -113,6 +95,11 @@ double clampTo(double x, double lo, double hi) {
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
+class StatementReader;
+// Reads an object statement's arguments and makes its object, or nothing (a statement that has
+// said why).
+using ObjectFactory = std::unique_ptr<Primitive> (*)(StatementReader& r, TokenKind kind);
+
 class StatementReader {
 public:
     explicit StatementReader(SceneReader& reader) : s(reader), scene(reader.scene) {}
@@ -145,10 +132,21 @@ public:
                                     const SceneReader::TokenMark& at) {
         if (!s.meshCache) s.meshCache = std::make_shared<MeshCache>();
         std::string problem;
-        auto m = std::make_unique<Mesh>(
-            s.meshCache->load(path, shownFileName(name), type, triangulate, problem), name);
+        std::shared_ptr<const MeshData> geometry;
+        try {
+            geometry = s.meshCache->load(path, shownFileName(name), type, triangulate, problem);
+        } catch (const ProgramExitRequest& e) {
+            // The OBJ library ends the program for some files; where that comes back here, the
+            // listener hears of it as of the reader's own exits.
+            s.tell(ProblemKind::Fatal, "the OBJ file ends the program", GLMLib::fatalMessage(), at,
+                   e.status);
+            throw;
+        }
         if (!problem.empty())
             s.tell(ProblemKind::Error, "the mesh file can't be read", problem, at);
+        else
+            s.fileRead(path);
+        auto m = std::make_unique<Mesh>(std::move(geometry), name);
         m->smoothShading = smooth;
         return m;
     }
@@ -156,6 +154,8 @@ public:
 private:
     SceneReader& s;
     Scene& scene;
+    // The CSG nodes of this file open around the statement being read.
+    int csgDepth = 0;
 
     Vector3D vector() {
         const double x = number(), y = number(), z = number();
@@ -173,13 +173,20 @@ private:
     using TokenMark = SceneReader::TokenMark;
     std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o, const TokenMark& keyword,
                                             ObjectOrigin origin);
-    std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int csgDepth,
-                                                 const TokenMark& keyword);
-    bool readStatement(TokenKind k, const TokenMark& keyword);
+    // The statements of the keyword just read, at the mark.
+    std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int depth);
+    [[gnu::noinline]] std::unique_ptr<GeometricObject> makeObject(ObjectFactory make, TokenKind k);
+    [[gnu::noinline]] bool readStatement(TokenKind k);
+    bool addLight(const Light& l, const TokenMark& keyword);
     bool define();
     bool use(const TokenMark& keyword);
-    void include();
+    [[gnu::noinline]] bool include();
+    enum class Inclusion { Read, Refused, Stop };
+    [[gnu::noinline]] Inclusion mayInclude(const std::string& name, std::string& path);
     void imageTexture();
+    // Reports that a budget of the whole read ran out (at the mark), which ends the reading
+    // of every file; false.
+    bool spend(const std::string& brief, const std::string& text, const TokenMark& at);
 };
 
 // Gives an object the reader's current state and where its statement came from, and hands it
@@ -187,9 +194,9 @@ private:
 std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o,
                                                          const TokenMark& keyword,
                                                          ObjectOrigin origin) {
-    if (++objectsMade > readerObjectLimit) {
-        s.report(ProblemKind::Stop, "too many objects",
-                 "more than " + std::to_string(readerObjectLimit) + " objects", keyword);
+    if (++s.budget->objects > readerObjectLimit) {
+        spend("too many objects", "more than " + std::to_string(readerObjectLimit) + " objects",
+              keyword);
         return nullptr;
     }
     o->material = s.currentMaterial;
@@ -205,9 +212,9 @@ std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primiti
     return o;
 }
 
-std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int csgDepth,
-                                                              const TokenMark& keyword) {
-    if (csgDepth >= MAX_CSG_DEPTH) {
+std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int depth) {
+    const TokenMark keyword = s.mark();
+    if (s.csgBase + depth >= MAX_CSG_DEPTH) {
         stop("CSG objects nested too deeply",
              "CSG objects nested deeper than " + intToString(MAX_CSG_DEPTH) + " levels");
         return nullptr;
@@ -223,7 +230,7 @@ std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int c
     // prints nothing; the listener still hears of it.
     const int stopsBefore = s.stopCount();
     auto missing = [&] {
-        if (s.stopCount() == stopsBefore) {
+        if (s.stopCount() == stopsBefore && !s.budget->spent) {
             const char* name = k == TokenKind::Union
                                    ? "UNION"
                                    : (k == TokenKind::Intersection ? "INTERSECTION" : "DIFFERENCE");
@@ -232,9 +239,9 @@ std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int c
         }
         return nullptr;
     };
-    std::unique_ptr<GeometricObject> left = readObject(csgDepth + 1);
+    std::unique_ptr<GeometricObject> left = readObject(depth + 1);
     if (!left) return missing();
-    std::unique_ptr<GeometricObject> right = readObject(csgDepth + 1);
+    std::unique_ptr<GeometricObject> right = readObject(depth + 1);
     if (!right) return missing();
     node->left = std::move(left);
     node->right = std::move(right);
@@ -244,8 +251,6 @@ std::unique_ptr<GeometricObject> StatementReader::readBoolean(TokenKind k, int c
 // ---------------------------------------------------------------------------------------------
 // Object statements: each reads its arguments and makes its object, or nothing (a statement
 // that has said why, or a shape still to come).
-
-using ObjectFactory = std::unique_ptr<Primitive> (*)(StatementReader& r, TokenKind kind);
 
 std::unique_ptr<Primitive> makeTaperedCylinder(StatementReader& r, TokenKind k) {
     auto c = std::make_unique<TaperedCylinder>();
@@ -365,45 +370,52 @@ ObjectFactory factoryOf(TokenKind k) {
     return i < byKind.size() ? byKind[i] : nullptr;
 }
 
-std::unique_ptr<GeometricObject> StatementReader::readObject(int csgDepth) {
+// Every level of CSG nesting and of INCLUDE puts this on the stack again (ReaderLimits.h): the
+// work of single statements is done in calls that return before the next level begins.
+std::unique_ptr<GeometricObject> StatementReader::readObject(int depth) {
+    // Statements come before the object or the operands of this call, so they are read at
+    // this depth.
+    csgDepth = depth;
     for (;;) {
-        const std::string t = s.readToken();
-        const TokenKind k = SceneReader::classifyToken(t);
+        if (s.budget->spent) return nullptr;
+        const TokenKind k = SceneReader::classifyToken(s.readToken());
         if (k == TokenKind::EndOfInput) return nullptr;
-        const TokenMark keyword = s.mark();
         if (k == TokenKind::Union || k == TokenKind::Intersection || k == TokenKind::Difference)
-            return readBoolean(k, csgDepth, keyword);
-
+            return readBoolean(k, depth);
         if (const ObjectFactory make = factoryOf(k)) {
-            // Taken at the keyword: the arguments may run onto further lines.
-            ObjectOrigin origin{t, s.sourceFile, s.tokenLine, {}};
-            if (const int use = s.input.currentOrigin(); use >= 0)
-                origin.definition =
-                    scene.definitions.all()[std::size_t(s.input.originDefinition(use))].first;
-            if (std::unique_ptr<Primitive> o = make(*this, k))
-                return finish(std::move(o), keyword, std::move(origin));
+            if (std::unique_ptr<GeometricObject> o = makeObject(make, k)) return o;
             continue; // a statement that made no object
         }
-        if (!readStatement(k, keyword)) {
-            if (k != TokenKind::Def && k != TokenKind::Use)
-                s.report(ProblemKind::Stop, "unknown keyword",
-                         "unknown keyword [" + shownToken(t) + "]", keyword);
-            return nullptr;
+        if (k == TokenKind::Include) {
+            if (!include()) return nullptr;
+            continue;
         }
+        if (!readStatement(k)) return nullptr;
     }
 }
 
-// Carries out one statement that makes no object; false when reading must stop (the messages
-// of DEF and USE are printed there, that of an unknown keyword by the caller).
-bool StatementReader::readStatement(TokenKind k, const TokenMark& keyword) {
+std::unique_ptr<GeometricObject> StatementReader::makeObject(ObjectFactory make, TokenKind k) {
+    const TokenMark keyword = s.mark();
+    // Taken at the keyword: the arguments may run onto further lines.
+    ObjectOrigin origin{keyword.token, s.sourceFile, s.tokenLine, {}};
+    if (const int use = s.input.currentOrigin(); use >= 0)
+        origin.definition =
+            scene.definitions.all()[std::size_t(s.input.originDefinition(use))].first;
+    std::unique_ptr<Primitive> o = make(*this, k);
+    return o ? finish(std::move(o), keyword, std::move(origin)) : nullptr;
+}
+
+// Carries out one statement that makes no object; false, after its message, when reading must
+// stop.
+bool StatementReader::readStatement(TokenKind k) {
+    const TokenMark keyword = s.mark();
     Material& m = s.currentMaterial;
     switch (k) {
     case TokenKind::Light: {
         Light l;
         l.position = point();
         l.colour = colour();
-        scene.addLight(l);
-        return true;
+        return addLight(l, keyword);
     }
     case TokenKind::SpotLight: {
         Light l;
@@ -413,8 +425,7 @@ bool StatementReader::readStatement(TokenKind k, const TokenMark& keyword) {
         l.spotDirection = vector();
         l.spotCutoff = number();
         l.spotExponent = number();
-        scene.addLight(l);
-        return true;
+        return addLight(l, keyword);
     }
 
     case TokenKind::IdentityAffine:
@@ -439,6 +450,11 @@ bool StatementReader::readStatement(TokenKind k, const TokenMark& keyword) {
         return true;
     }
     case TokenKind::Push:
+        if (s.pushBase + int(s.transformStack.size()) - 1 >= MAX_PUSH_DEPTH) {
+            stop("PUSH nested too deeply",
+                 "PUSH nested deeper than " + intToString(MAX_PUSH_DEPTH) + " levels");
+            return false;
+        }
         s.transformStack.push();
         return true;
     case TokenKind::Pop:
@@ -678,13 +694,26 @@ bool StatementReader::readStatement(TokenKind k, const TokenMark& keyword) {
         return define();
     case TokenKind::Use:
         return use(keyword);
-    case TokenKind::Include:
-        include();
-        return true;
-
     default:
+        s.report(ProblemKind::Stop, "unknown keyword",
+                 "unknown keyword [" + shownToken(keyword.token) + "]", keyword);
         return false;
     }
+}
+
+bool StatementReader::addLight(const Light& l, const TokenMark& keyword) {
+    if (++s.budget->lights > MAX_LIGHTS)
+        return spend("too many lights", "more than " + std::to_string(MAX_LIGHTS) + " lights",
+                     keyword);
+    scene.addLight(l);
+    return true;
+}
+
+bool StatementReader::spend(const std::string& brief, const std::string& text,
+                            const TokenMark& at) {
+    s.budget->spent = true; // before the report, which tells the listener so
+    s.report(ProblemKind::Stop, brief, text, at);
+    return false;
 }
 
 bool StatementReader::define() {
@@ -753,12 +782,13 @@ bool StatementReader::use(const TokenMark& keyword) {
         return false;
     }
     const std::string& body = scene.definitions.bodyAt(definition);
-    if (in.expansionCount() >= MAX_EXPANSIONS ||
-        in.expandedSize() + body.size() + 1 > MAX_EXPANDED_SIZE) {
-        stop("definition expands too often",
-             "definition [" + shownToken(name) + "] expands too often");
-        return false;
-    }
+    ReadBudget& budget = *s.budget;
+    if (budget.expansions >= MAX_EXPANSIONS ||
+        budget.expandedSize + body.size() + 1 > MAX_EXPANDED_SIZE)
+        return spend("definition expands too often",
+                     "definition [" + shownToken(name) + "] expands too often", s.mark());
+    ++budget.expansions;
+    budget.expandedSize += body.size() + 1;
     const int origin = in.addOrigin(definition, from, {keyword.file, keyword.line, keyword.column});
     // Each stretch of the body from its own place, the first read first; a blank after the
     // last keeps its final token apart from the rest.
@@ -776,10 +806,9 @@ bool StatementReader::use(const TokenMark& keyword) {
     return true;
 }
 
-// The included file is read into a scene of its own, from the defaults; what it makes is
-// handed over, its settings are dropped.
-void StatementReader::include() {
-    const std::string name = s.readToken();
+// Whether the file named by an INCLUDE may be read, and where it is; the messages where not.
+// Apart from include(), whose frame stays on the stack while the file is read.
+StatementReader::Inclusion StatementReader::mayInclude(const std::string& name, std::string& path) {
     if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
         const std::string message = "Scene::getGeometricObject() -> filename expected at line #" +
                                     std::to_string(s.tokenLine) + ".";
@@ -787,29 +816,55 @@ void StatementReader::include() {
         s.tell(ProblemKind::Fatal, "filename expected", message, s.mark(), 0);
         exitProgram(0);
     }
-    const std::string path = s.resolve(name);
+    // Every INCLUDE counts, also one refused below: each may print a message.
+    if (++s.budget->includes > MAX_INCLUDES) {
+        spend("too many INCLUDE statements",
+              "more than " + std::to_string(MAX_INCLUDES) + " INCLUDE statements [" +
+                  shownFileName(name) + "]",
+              s.mark());
+        return Inclusion::Stop;
+    }
+    path = s.resolve(name);
     if (isBeingRead(path)) {
         error("circular inclusion", "circular inclusion of file [" + shownFileName(name) + "]");
-        return;
+        return Inclusion::Refused;
     }
     if (int(filesBeingRead.size()) >= MAX_INCLUDE_DEPTH) {
         error("files included too deeply", "files included deeper than " +
                                                intToString(MAX_INCLUDE_DEPTH) + " levels [" +
                                                shownFileName(name) + "]");
-        return;
+        return Inclusion::Refused;
+    }
+    return Inclusion::Read;
+}
+
+// The included file is read into a scene of its own, from the defaults; what it makes is
+// handed over, its settings are dropped. Its nesting and budget continue the includer's.
+bool StatementReader::include() {
+    const std::string name = s.readToken();
+    std::string path;
+    switch (mayInclude(name, path)) {
+    case Inclusion::Refused:
+        return true;
+    case Inclusion::Stop:
+        return false;
+    case Inclusion::Read:
+        break;
     }
     s.fileNamed(name, path);
+    // On the heap, so that each level of INCLUDE takes little stack.
     auto included = std::make_unique<Scene>();
-    SceneReader sub(*included);
-    sub.meshCache = s.meshCache ? s.meshCache : (s.meshCache = std::make_shared<MeshCache>());
-    sub.readIncludedFile(path, name, s);
-    if (!included->isLoaded()) return;
+    auto sub = std::make_unique<SceneReader>(*included);
+    sub->meshCache = s.meshCache ? s.meshCache : (s.meshCache = std::make_shared<MeshCache>());
+    sub->readIncludedFile(path, name, s, csgDepth);
+    if (!included->isLoaded()) return !s.budget->spent;
     const DefinitionTable& theirs = included->definitions;
     for (int i = 0; i < theirs.size(); ++i)
         scene.definitions.add(theirs.nameAt(i), theirs.bodyAt(i), theirs.placesAt(i));
     for (const Light& l : included->lights) scene.addLight(l);
     for (auto& o : included->objects) scene.addObject(std::move(o));
     included->objects.clear();
+    return !s.budget->spent;
 }
 
 void StatementReader::imageTexture() {
@@ -830,6 +885,7 @@ void StatementReader::imageTexture() {
         s.tell(ProblemKind::Fatal, "image can't be loaded", problem, nameMark, 0);
         exitProgram(0);
     }
+    s.fileRead(path);
     Material& m = s.currentMaterial;
     m.hasImageTexture = true;
     m.image = std::move(image);
@@ -851,25 +907,27 @@ void SceneReader::clearMotionBlur() {
 }
 
 void SceneReader::readFromFile(const std::string& name) {
-    readFile(name, name);
+    try {
+        readFile(name, name);
+    } catch (const std::bad_alloc&) {
+        outOfMemory(name);
+    }
 }
 
 void SceneReader::readIncludedFile(const std::string& path, const std::string& shownName,
-                                   const SceneReader& includer) {
+                                   const SceneReader& includer, int csgDepth) {
     listener = includer.listener;
     includedBy = &includer;
+    budget = includer.budget;
+    csgBase = includer.csgBase + csgDepth;
+    pushBase = includer.pushBase + int(includer.transformStack.size()) - 1;
     readFile(path, shownName);
 }
 
-void SceneReader::readFile(const std::string& path, const std::string& shownName) {
-    scene.setDefaults();
-    currentMaterial.setToDefaults();
-    clearMotionBlur();
-    fileName = std::make_shared<const std::string>(path);
-    const std::string shown = shownFileName(shownName);
-
-    std::string text;
-    FileIdentity id;
+// The file's text within the budget, or false after the messages; apart from readFile, whose
+// frame stays on the stack while the files it includes are read.
+bool SceneReader::readText(const std::string& path, const std::string& shown, std::string& text,
+                           FileIdentity& id) {
     std::string failure;
     switch (readWholeFile(path, MAX_FILE_SIZE, text, id)) {
     case WholeFile::Done:
@@ -896,13 +954,38 @@ void SceneReader::readFile(const std::string& path, const std::string& shownName
             whole.file = fileName.get();
             tell(ProblemKind::Stop, "the scene file can't be read", failure, whole);
         }
-        return;
+        return false;
     }
-    const bool outermost = filesBeingRead.empty();
-    if (outermost) {
-        objectsMade = 0;
-        meshCache = std::make_shared<MeshCache>();
+    // An included file may find the budget spent, which stops every file, as the includer's
+    // problem. (The outermost file is only limited by its own size.)
+    const std::size_t textLimit = readerSceneTextLimit;
+    if (includedBy && budget->sceneText + text.size() > textLimit) {
+        const std::string message = "Scene::getGeometricObject() -> more than " +
+                                    std::to_string(textLimit) + " bytes of scene files [" + shown +
+                                    "] at line #" + std::to_string(includedBy->tokenLine) + ".";
+        std::cout << message << std::endl;
+        budget->spent = true;
+        includedBy->tell(ProblemKind::Stop, "too much scene text", message, includedBy->mark());
+        return false;
     }
+    budget->sceneText += text.size();
+    fileRead(path);
+    return true;
+}
+
+void SceneReader::readFile(const std::string& path, const std::string& shownName) {
+    scene.setDefaults();
+    currentMaterial.setToDefaults();
+    clearMotionBlur();
+    fileName = std::make_shared<const std::string>(path);
+    const std::string shown = shownFileName(shownName);
+    const bool outermost = !includedBy;
+    if (outermost) *budget = ReadBudget();
+
+    std::string text;
+    FileIdentity id;
+    if (!readText(path, shown, text, id)) return;
+    if (outermost) meshCache = std::make_shared<MeshCache>();
     const ReadingFile reading(id);
 
     std::cout << "Loading SDL-file [" << shown << "]..." << std::endl;
@@ -926,6 +1009,24 @@ void SceneReader::readFile(const std::string& path, const std::string& shownName
     scene.loaded = true;
 }
 
+void SceneReader::outOfMemory(const std::string& name) {
+    // The objects hold nearly all the memory: they go first, so that the message can be made.
+    scene.clearLightsAndObjects();
+    meshCache.reset();
+    transformStack.release();
+    const std::string message = "Scene::readFromFile() -> not enough memory to read the scene [" +
+                                shownFileName(name) + "].";
+    std::cout << message << std::endl;
+    budget->spent = true;
+    budget->outOfMemory = true;
+    tell(ProblemKind::Stop, "not enough memory to read the scene", message, lastMark);
+    // The token's place may live in the input or the definitions until it was told.
+    input.clear();
+    lastMark = TokenMark();
+    scene.definitions.clear();
+    scene.loaded = false;
+}
+
 std::string SceneReader::resolve(const std::string& name) const {
     if (name.empty() || name[0] == '/' || ::access(name.c_str(), F_OK) == 0) return name;
     const std::string* writer = lastMark.file;
@@ -938,6 +1039,10 @@ std::string SceneReader::resolve(const std::string& name) const {
 
 void SceneReader::fileNamed(const std::string& name, const std::string& path) const {
     if (listener) listener->fileNamed(name, path);
+}
+
+void SceneReader::fileRead(const std::string& path) const {
+    if (listener) listener->fileRead(path);
 }
 
 SourcePosition SceneReader::positionOf(const TokenMark& m) const {
@@ -967,6 +1072,7 @@ void SceneReader::tell(ProblemKind kind, const std::string& brief, const std::st
     p.token = at.token;
     p.where = positionOf(at);
     p.exitStatus = exitStatus;
+    p.stopsEveryFile = kind == ProblemKind::Stop && budget->spent;
     // The origins are those of this reader's input, alive while it reads.
     for (int o = at.origin; o >= 0 && o < input.expansionCount(); o = input.originParent(o)) {
         const SdlInput::UsePlace& use = input.originUse(o);

@@ -3,6 +3,7 @@
 // pending motion blur), the places of tokens and the reports of problems.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,21 +15,45 @@
 #include "scene/Scene.h"
 #include "scene/SdlInput.h"
 #include "scene/TokenKind.h"
+#include "util/InputFile.h"
 
 class MeshCache;
+
+// What one read has spent so far (ReaderLimits.h), shared by the readers of every file it
+// includes.
+struct ReadBudget {
+    long objects = 0;
+    long lights = 0;
+    long expansions = 0;
+    std::size_t expandedSize = 0;
+    long includes = 0;
+    std::size_t sceneText = 0;
+    // A budget ran out: every file being read stops.
+    bool spent = false;
+    // Memory ran out: the scene was emptied.
+    bool outOfMemory = false;
+};
 
 class SceneReader {
 public:
     // Reads into scene; the reader must not outlive it.
     explicit SceneReader(Scene& scene);
+    SceneReader(const SceneReader&) = delete;
+    SceneReader& operator=(const SceneReader&) = delete;
 
     // Problems and files read are also told to the listener (ReadListener.h), which must
     // outlive the reading; none by default.
     void setListener(ReadListener* l) { listener = l; }
 
     // Starts the scene from its defaults and reads the file into it. A file that cannot be
-    // read leaves the scene empty and not loaded, after a message.
+    // read leaves the scene empty and not loaded, after a message; so does a read that runs out
+    // of memory ("Scene::readFromFile() -> not enough memory to read the scene [name].").
     void readFromFile(const std::string& fileName);
+    // Whether the last read ran out of memory.
+    bool ranOutOfMemory() const { return budget->outOfMemory; }
+    // Empties the scene after the memory ran out while reading it or preparing it, with the
+    // message, told to the listener as a problem of kind Stop at the last token read.
+    void outOfMemory(const std::string& fileName);
     // The next object of the input, the statements before it carried out; none at the end of
     // the input or where reading must stop.
     std::unique_ptr<GeometricObject> getGeometricObject();
@@ -51,8 +76,10 @@ public:
     // definition's body: the file of the DEF), when it exists there; otherwise the name, so
     // that the failure names it. Messages name the file as the scene wrote it, not the path.
     std::string resolve(const std::string& name) const;
-    // Tells the listener that the scene names this file (name as written, path to open).
+    // Tells the listener that the scene names this file (name as written, path to open), and
+    // that a file was read whole.
     void fileNamed(const std::string& name, const std::string& path) const;
+    void fileRead(const std::string& path) const;
 
     // --- Places and problems ---
 
@@ -94,16 +121,25 @@ public:
     std::shared_ptr<MeshCache> meshCache;
 
     // Reads the file at path (found by the includer's resolve) for the includer's INCLUDE,
-    // naming it shownName in messages, with the includer's listener.
+    // naming it shownName in messages, with the includer's listener and budget; its nesting
+    // continues from the includer's CSG depth csgDepth and its open PUSH statements.
     void readIncludedFile(const std::string& path, const std::string& shownName,
-                          const SceneReader& includer);
+                          const SceneReader& includer, int csgDepth);
+
+    // The budget of the whole read, and the nesting this file's reading starts from.
+    ReadBudget* budget = &ownBudget;
+    int csgBase = 0;
+    int pushBase = 0;
     // Problems of kind Stop told so far by this reader.
     int stopCount() const { return stopsTold; }
 
 private:
     void readFile(const std::string& path, const std::string& shownName);
+    [[gnu::noinline]] bool readText(const std::string& path, const std::string& shown,
+                                    std::string& text, FileIdentity& id);
     void markEnd(const std::string& token);
 
+    ReadBudget ownBudget; // the outermost read's
     ReadListener* listener = nullptr;
     const SceneReader* includedBy = nullptr; // the reader whose INCLUDE this one carries out
     std::shared_ptr<const std::string> fileName = std::make_shared<const std::string>();

@@ -47,10 +47,14 @@ private:
         line.clear();
     }
     void judge() {
-        // A scene file, its objects, an image read to its end.
-        static const std::regex loading("Loading SDL-file \\[.*\\]\\.\\.\\.|"
-                                        "  -> [0-9]+ geometric objects loaded for \\[.*\\]\\.|"
-                                        "Loading \\[.*\\] [-=]* done\\.");
+        // A scene file, its objects, an image read to its end, a mesh read and triangulated.
+        static const std::regex loading(
+            "Loading SDL-file \\[.*\\]\\.\\.\\.|"
+            "  -> [0-9]+ geometric objects loaded for \\[.*\\]\\.|"
+            "Loading \\[.*\\] [-=]* done\\.|"
+            "Reading mesh from \\[.*\\]\\.\\.\\.|"
+            "  -> #vertices\\([0-9]+\\), #normals\\([0-9]+\\), #faces\\([0-9]+\\)|"
+            "Triangulating mesh, done \\([0-9]+ triangles generated\\)\\.");
         if (!std::regex_match(line, loading)) ++count;
     }
 

@@ -38,7 +38,6 @@ public:
         frames.clear();
         origins.clear();
         lastOrigin = -1;
-        expandedChars = 0;
         endReached = false;
         capturing = false;
         serials = 0;
@@ -52,7 +51,6 @@ public:
     // place the text was written at.
     void prepend(std::string text, int origin, TextPlace start = {}) {
         dropExhausted();
-        expandedChars += text.size();
         if (!text.empty()) push(std::move(text), origin, std::move(start), false);
         endReached = false;
         present = true;
@@ -61,7 +59,6 @@ public:
         frames.clear();
         origins.clear();
         lastOrigin = -1;
-        expandedChars = 0;
         endReached = false;
         capturing = false;
         present = false;
@@ -140,7 +137,6 @@ public:
     // The origin of the last character read.
     int currentOrigin() const { return lastOrigin; }
     int expansionCount() const { return int(origins.size()); }
-    std::size_t expandedSize() const { return expandedChars; }
 
 private:
     struct Frame {
@@ -191,7 +187,6 @@ private:
     std::vector<Frame> frames; // back() is read first
     std::vector<Origin> origins;
     int lastOrigin = -1;
-    std::size_t expandedChars = 0;
     bool endReached = false;
     bool present = false;
     bool capturing = false;

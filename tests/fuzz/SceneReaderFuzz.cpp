@@ -12,14 +12,19 @@
 // to hide anything of the reader: how long a trace takes grows with the scene's own settings
 // (reflection and transmission double the rays per level, bundles multiply them, motion-blur
 // samples and lights too), which is the tracer's documented cost. So the trace follows at most
-// 3 levels, 2 motion-blur samples and the first 4 lights, with bundles of 2 rays.
+// 3 levels, 2 motion-blur samples and the first 4 lights, with bundles of 2 rays, and traces the
+// first objects of at most 1000 primitives: a ray tests every one of many objects in one place
+// (definitions doubling a sphere give half a million in 300 bytes), which the searches cannot
+// avoid.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "math/Random.h"
+#include "objects/Primitive.h"
 #include "scene/Scene.h"
 #include "trace/BlockTracer.h"
 #include "trace/Camera.h"
@@ -49,6 +54,32 @@ TraceOptions optionsFor(const std::uint8_t* data, std::size_t size) {
     o.recordNormals = h / 48 % 2;
     return o;
 }
+// Keeps the top-level objects, in order, that together hold at most limit primitives; the
+// scene gives the moving ones their motion slots anew.
+void keepFirstPrimitives(Scene& scene, std::size_t limit) {
+    std::size_t total = 0;
+    bool fits = true;
+    for (const auto& o : scene.objects) {
+        std::vector<Primitive*> prims;
+        o->collectPrimitives(prims);
+        total += prims.size();
+        fits = fits && total <= limit;
+    }
+    if (fits) return;
+    std::vector<std::unique_ptr<GeometricObject>> objects = std::move(scene.objects);
+    const std::vector<Light> lights = scene.lights;
+    scene.clearLightsAndObjects();
+    scene.lights = lights;
+    total = 0;
+    for (auto& o : objects) {
+        std::vector<Primitive*> prims;
+        o->collectPrimitives(prims);
+        if (total + prims.size() > limit) continue;
+        total += prims.size();
+        scene.addObject(std::move(o));
+    }
+    scene.prepareSearch();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -76,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene->maxRecursionDepth = std::min(scene->maxRecursionDepth, 3);
     scene->motionBlurSamples = std::min(scene->motionBlurSamples, 2);
     if (scene->lights.size() > 4) scene->lights.resize(4);
+    keepFirstPrimitives(*scene, 1000);
 
     Camera camera = startCamera(16, 12);
     applySceneCamera(camera, *scene);

@@ -261,6 +261,12 @@ TEST(GlmReadDeathTest, UnreadableFilesAndUnknownVertexKeywordsEndTheProgram) {
     const std::string vp = dir.write("vp.obj", "v 0 0 0\nvp 0.5 0.5\nf 1 1 1\n");
     EXPECT_EXIT(GLMLib::_glmReadOBJ(vp), testing::ExitedWithCode(1),
                 "^GLMLib::_glmFirstPass\\(\\) -> unknown token encountered \\[vp\\]\\.\n$");
+
+    // A terminal escape in a binary file reaches the message as text, not as a command.
+    const std::string escape = dir.write("escape.obj", "v 0 0 0\nv\x1b]0;x\x07 1\n");
+    EXPECT_EXIT(GLMLib::_glmReadOBJ(escape), testing::ExitedWithCode(1),
+                "^GLMLib::_glmFirstPass\\(\\) -> unknown token encountered "
+                "\\[v\\\\x1b\\]0;x\\\\x07\\]\\.\n$");
 }
 
 struct HostileCase {

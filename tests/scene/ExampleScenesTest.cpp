@@ -14,7 +14,7 @@ namespace {
 const std::map<std::string, std::size_t> expectedObjects = {
     {"scenes/primitives.sdl", 6},   {"scenes/materials.sdl", 7},  {"scenes/textures.sdl", 6},
     {"scenes/definitions.sdl", 22}, {"scenes/csg.sdl", 4},        {"scenes/motionblur.sdl", 5},
-    {"scenes/showcase.sdl", 28},    {"scenes/parts/lamp.sdl", 3}, {"scenes/terrain.sdl", 3},
+    {"scenes/showcase.sdl", 29},    {"scenes/parts/lamp.sdl", 3}, {"scenes/terrain.sdl", 3},
     {"scenes/surfaces.sdl", 12},    {"scenes/meshes.sdl", 10},
 };
 

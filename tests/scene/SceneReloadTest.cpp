@@ -16,7 +16,9 @@ TEST(SceneReload, OnlyACleanReadCounts) {
     TempDir dir;
     RGBApixmap(2, 2).writeToBMPFile(dir.path() + "/img.bmp");
     dir.write("part.sdl", "CUBE\n");
-    const std::string image = relativeName(dir, "img.bmp"), part = relativeName(dir, "part.sdl");
+    dir.write("quad.3dm", "4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n");
+    const std::string image = relativeName(dir, "img.bmp"), part = relativeName(dir, "part.sdl"),
+                      quad = relativeName(dir, "quad.3dm");
     const struct {
         const char* name;
         std::string sdl; // empty: no file at all
@@ -26,6 +28,8 @@ TEST(SceneReload, OnlyACleanReadCounts) {
         {"objects, an image, an include",
          "SPHERE IMAGETEXTURE " + image + " 1 1 1 CUBE INCLUDE " + part + "\n", true,
          "Loading [" + image + "]"},
+        {"meshes from a file and built in, read and triangulated",
+         "MESH " + quad + " 0 TETRAHEDRON TEAPOT\n", true, "Triangulating mesh, done"},
         {"no file", "", false, "can't find or open file"},
         {"an unknown keyword stops the read", "SPHERE\nBOGUS\nCUBE\n", false,
          "unknown keyword [BOGUS]"},
@@ -35,6 +39,8 @@ TEST(SceneReload, OnlyACleanReadCounts) {
         {"an included file missing", "INCLUDE no-such.sdl SPHERE\n", false,
          "can't find or open file [no-such.sdl]"},
         {"a statement that is refused", "POP SPHERE\n", false, "POP without PUSH"},
+        {"a mesh file that cannot be read", "MESH no-such.3vn 0 SPHERE\n", false,
+         "can't open inputfile no-such.3vn"},
     };
     for (const auto& c : cases) {
         const std::string name = c.sdl.empty() ? "missing.sdl" : "scene.sdl";

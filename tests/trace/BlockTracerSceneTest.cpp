@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "trace/BlockTracer.h"
 #include "trace/Camera.h"
+#include "trace/RandomScene.h"
 #include "trace/TraceCanvas.h"
 
 namespace {
@@ -65,30 +66,8 @@ TEST(BlockTracerScene, WorkersGiveTheSamePictureAndCount) {
     // Jittered rays, soft shadows, glossy reflection and motion blur all draw random numbers;
     // one ball moves.
     Scene scene;
-    Material shiny;
-    shiny.reflectivity = 0.5;
-    shiny.glossStrength = 0.3;
-    for (int i = -1; i <= 1; ++i) {
-        auto ball = std::make_unique<Sphere>();
-        ball->material = shiny;
-        ball->transformation = translationMatrix(Vector3D(i * 1.2, 0, 0));
-        ball->inverseTransformation = translationMatrix(Vector3D(-i * 1.2, 0, 0));
-        if (i == 1) {
-            ball->material.motionBlurEnabled = true;
-            ball->mbTranslate = Vector3D(0, 0.8, 0);
-        }
-        scene.addObject(std::move(ball));
-    }
-    scene.addLight(whiteLight(Point3D(2, 5, 3)));
-    scene.motionBlur = true;
-    scene.motionBlurSamples = 3;
-    scene.prepareSearch();
-    TraceOptions o;
-    o.blockSize = 4;
-    o.antiAliasingMode = 1;
-    o.jitterSamples = true;
-    o.shadowMode = 2;
-    o.bundleSize = 4;
+    tracetest::buildRandomScene(scene);
+    const TraceOptions o = tracetest::randomOptions(4);
     const Camera cam = startCamera(320, 240);
 
     auto render = [&](int threads, std::uint32_t seed, std::uint64_t& rays) {

@@ -1,8 +1,6 @@
 // The terrain tool's command line.
 #include "tools/sdlterrain/TerrainSettings.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "terrain/TerrainMap.h"
+#include "util/CommandLine.h"
 #include "util/NumberText.h"
 
 namespace {
@@ -18,16 +17,6 @@ namespace {
 constexpr double MAX_MAGNITUDE = 1e6;
 // Above 1 the finer levels get rougher than the coarse ones; 2 already makes spikes.
 constexpr double MAX_ROUGHNESS = 2;
-
-// A range check lets a NaN through (no comparison with it is true).
-const CLI::Validator finiteNumber(
-    [](std::string& text) -> std::string {
-        double value = 0;
-        if (CLI::detail::lexical_cast(text, value) && !std::isfinite(value))
-            return "Value " + text + " is not a finite number";
-        return "";
-    },
-    "");
 
 const CLI::Validator nonEmptyName(
     [](std::string& text) -> std::string { return text.empty() ? "empty file name" : ""; }, "");
@@ -151,21 +140,17 @@ TerrainCommandLineResult parseTerrainCommandLine(int argc, const char* const* ar
         ->required();
     addCommonOptions(*fromBmp, s, rect, seaLevel, rockLevel);
 
-    std::vector<std::string> args;
-    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
-    const CLI::App* used = nullptr;
-    try {
-        app.parse(args);
-        used = generate->parsed() ? generate : fromBmp;
-        s.source =
-            generate->parsed() ? TerrainSettings::Source::Generate : TerrainSettings::Source::Image;
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
+    switch (parseCommandLine(app, argc, argv, "sdlterrain", out, err)) {
+    case CommandLineParse::Parsed:
+        break;
+    case CommandLineParse::Help:
         return TerrainCommandLineResult::Help;
-    } catch (const CLI::ParseError& e) {
-        err << "sdlterrain -> " << e.what() << " (see --help)." << std::endl;
+    case CommandLineParse::Error:
         return TerrainCommandLineResult::Error;
     }
+    const CLI::App* used = generate->parsed() ? generate : fromBmp;
+    s.source =
+        generate->parsed() ? TerrainSettings::Source::Generate : TerrainSettings::Source::Image;
 
     s.rect.set(rect[0], rect[1], rect[2], rect[3]);
     for (int i = 0; i < 4; ++i) s.corners[i] = corners.empty() ? 0 : corners[i];
