@@ -19,6 +19,18 @@ void pngError(png_structp png, png_const_charp) {
 }
 void pngWarning(png_structp, png_const_charp) {}
 
+// libpng tries all five row filters on every row unless told otherwise, which costs more than
+// the fast levels' compression itself. The fast levels take the one filter that does best on
+// rendered pictures (each pixel against its left neighbour: at level 1 the files of the
+// benchmark scenes come out 1 % smaller to 7 % larger, in less than half the time); stored
+// rows need none; the thorough levels keep libpng's choice per row.
+void chooseFilters(png_structp png, int level) {
+    if (level <= 0)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    else if (level <= 3)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+}
+
 // Everything libpng may jump out of lives here, with no C++ objects of its own, so the
 // longjmp skips no destructor.
 bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row, int level) {
@@ -36,6 +48,7 @@ bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row, int leve
     const int cols = image.getNumCols(), rows = image.getNumRows();
     png_init_io(png, file);
     png_set_compression_level(png, level);
+    chooseFilters(png, level);
     png_set_IHDR(png, info, png_uint_32(cols), png_uint_32(rows), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -64,6 +77,7 @@ bool startStream(FILE* file, png_structp& png, png_infop& info, int cols, int ro
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     png_set_compression_level(png, level);
+    chooseFilters(png, level);
     png_set_IHDR(png, info, png_uint_32(cols), png_uint_32(rows), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace {
 constexpr int BINS = 16;
 constexpr int MAX_LEAF = 4;
+// Ranges this large near the root (a mesh's triangles) build their halves side by side, in up
+// to four threads.
+constexpr int PARALLEL_ITEMS = 4096;
+constexpr int PARALLEL_DEPTH = 2;
 constexpr double INF = std::numeric_limits<double>::infinity();
 } // namespace
 
@@ -124,8 +130,12 @@ public:
         } else if (n <= MAX_LEAF) {
             return makeLeaf();
         }
-        build(begin, mid, depth + 1, maxDepth);
-        const int second = build(mid, end, depth + 1, maxDepth);
+        int second;
+        if (!(n >= PARALLEL_ITEMS && depth < PARALLEL_DEPTH &&
+              buildsBesideEachOther(begin, mid, end, depth, maxDepth, second))) {
+            build(begin, mid, depth + 1, maxDepth);
+            second = build(mid, end, depth + 1, maxDepth);
+        }
         nodes[std::size_t(id)].first = second;
         nodes[std::size_t(id)].count = 0;
         return id;
@@ -133,6 +143,29 @@ public:
 
 private:
     BuildItem& at(int i) { return items[std::size_t(i)]; }
+
+    // The second half on a thread of its own, into nodes of its own appended after the first
+    // half's: the nodes and their order are those of the walk on one thread (the halves hold
+    // disjoint ranges of items). False, with nothing built, when no thread can be started.
+    bool buildsBesideEachOther(int begin, int mid, int end, int depth, int maxDepth, int& second) {
+        std::vector<Node> later;
+        std::thread other;
+        try {
+            later.reserve(2 * std::size_t(end - mid));
+            other = std::thread([&] {
+                Builder<Node>{items, later}.build(mid, end, depth + 1, maxDepth);
+            });
+        } catch (const std::exception&) {
+            return false;
+        }
+        build(begin, mid, depth + 1, maxDepth);
+        other.join();
+        second = int(nodes.size());
+        for (Node& q : later)
+            if (q.count == 0) q.first += second; // an inner node's second child
+        nodes.insert(nodes.end(), later.begin(), later.end());
+        return true;
+    }
 };
 
 } // namespace

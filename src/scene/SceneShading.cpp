@@ -1,5 +1,7 @@
 // Recursive shading of rays: nearest hit, lights with shadow feelers, textures, reflection,
 // transmission, atmosphere and fog.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <utility>
 
@@ -38,6 +40,7 @@ struct HitShading {
     Point3D P;
     Vector3D N;
     Vector3D V;
+    double rayLength; // |ray.dir|: V is ray.dir over it, and the lights reuse it
     bool solid;
     ColorRGB T;
     bool flat;
@@ -108,7 +111,8 @@ ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
         ctx.pathSegments.push_back({ray.start, hs.P, ray.traceColour});
 
     hs.V = ray.dir;
-    hs.V.normalize();
+    hs.rayLength = ray.dir.length();
+    if (hs.rayLength != 0) hs.V.x /= hs.rayLength, hs.V.y /= hs.rayLength, hs.V.z /= hs.rayLength;
 
     ColorRGB C = m.emissive;
 
@@ -206,7 +210,7 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
         }
         return v;
     };
-    const Vector3D toEye = unit(-ray.dir, ray.dir.length());
+    const Vector3D toEye = unit(-ray.dir, hs.rayLength);
     // With the default attenuation (1, 0, 0) every light keeps its whole intensity.
     const LightAttenuation& at = scene.lightAttenuation;
     const bool attenuated = !(at.constant == 1 && at.linear == 0 && at.quadratic == 0);
@@ -214,20 +218,68 @@ ColorRGB lightContributions(const Scene& scene, TraceContext& ctx, const Ray& ra
     // bundle draws random numbers, so it is always cast, and a recorded tree shows every feeler.
     const bool feelersOptional = ctx.shadowsOn && !ctx.areaLightShadows && !ctx.rayTree;
 
+    // The geometry of the lights two at a time, a light per vector lane: the operations of
+    // one at a time in the same order, so the same bits, while the square roots and divisions
+    // of the two overlap rather than wait on each other and on the feeler cast in between.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    auto unitLanes = [](__m128d& x, __m128d& y, __m128d& z, __m128d length) {
+        // A zero length leaves the vector: it is scaled by exactly 1.
+        const __m128d one = _mm_set1_pd(1);
+        const __m128d keep = _mm_cmpeq_pd(length, _mm_setzero_pd());
+        const __m128d k =
+            _mm_or_pd(_mm_and_pd(keep, one), _mm_andnot_pd(keep, _mm_div_pd(one, length)));
+        x = _mm_mul_pd(x, k), y = _mm_mul_pd(y, k), z = _mm_mul_pd(z, k);
+    };
+    auto lengthLanes = [](__m128d x, __m128d y, __m128d z) {
+        return _mm_sqrt_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
+    };
+    auto dotN = [&](__m128d x, __m128d y, __m128d z) {
+        const __m128d v = _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(hs.N.x)), _mm_mul_pd(y, _mm_set1_pd(hs.N.y))),
+            _mm_mul_pd(z, _mm_set1_pd(hs.N.z)));
+        return m.lightBackFaces ? _mm_and_pd(v, magnitude) : v;
+    };
+    alignas(16) double lvX[2], lvY[2], lvZ[2], dist[2], lambdas[2], sigmas[2];
+    const int lightCount = int(scene.lights.size());
     ColorRGB C = BLACK;
-    for (int light = 0; light < int(scene.lights.size()); ++light) {
+    for (int light = 0; light < lightCount; ++light) {
+        const int lane = light & 1;
+        Vector3D Lv;
+        double d, lambda, sigma;
+        if (lane == 0 && light + 1 == lightCount) { // a last light alone: no lane to share
+            Lv = scene.lights[std::size_t(light)].position - hs.P;
+            d = Lv.length();
+            const Vector3D Ld = unit(Lv, d);
+            lambda = Ld.dot(hs.N);
+            if (m.lightBackFaces) lambda = std::fabs(lambda);
+            Vector3D H = toEye + Ld;
+            H = unit(H, H.length());
+            sigma = H.dot(hs.N);
+            if (m.lightBackFaces) sigma = std::fabs(sigma);
+        } else {
+            if (lane == 0) {
+                const Point3D& a = scene.lights[std::size_t(light)].position;
+                const Point3D& b = scene.lights[std::size_t(light + 1)].position;
+                __m128d x = _mm_sub_pd(_mm_set_pd(b.x, a.x), _mm_set1_pd(hs.P.x));
+                __m128d y = _mm_sub_pd(_mm_set_pd(b.y, a.y), _mm_set1_pd(hs.P.y));
+                __m128d z = _mm_sub_pd(_mm_set_pd(b.z, a.z), _mm_set1_pd(hs.P.z));
+                _mm_store_pd(lvX, x), _mm_store_pd(lvY, y), _mm_store_pd(lvZ, z);
+                const __m128d length = lengthLanes(x, y, z);
+                _mm_store_pd(dist, length);
+                unitLanes(x, y, z, length); // the directions to the lights
+                _mm_store_pd(lambdas, dotN(x, y, z));
+                x = _mm_add_pd(_mm_set1_pd(toEye.x), x); // the halfway vectors
+                y = _mm_add_pd(_mm_set1_pd(toEye.y), y);
+                z = _mm_add_pd(_mm_set1_pd(toEye.z), z);
+                unitLanes(x, y, z, lengthLanes(x, y, z));
+                _mm_store_pd(sigmas, dotN(x, y, z));
+            }
+            Lv = Vector3D(lvX[lane], lvY[lane], lvZ[lane]);
+            d = dist[lane], lambda = lambdas[lane], sigma = sigmas[lane];
+        }
         const Light& L = scene.lights[std::size_t(light)];
-        const Vector3D Lv = L.position - hs.P;
         feeler.dir = Lv;
-
-        const double d = Lv.length();
-        const Vector3D Ld = unit(Lv, d);
-        double lambda = Ld.dot(hs.N);
-        if (m.lightBackFaces) lambda = std::fabs(lambda);
-        Vector3D H = toEye + Ld;
-        H = unit(H, H.length());
-        double sigma = H.dot(hs.N);
-        if (m.lightBackFaces) sigma = std::fabs(sigma);
         const bool lit = lambda > 0 || sigma > 0;
 
         double s;

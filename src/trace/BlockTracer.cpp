@@ -85,6 +85,45 @@ bool BlockTracer::blockOfPixel(int windowWidth, int windowHeight, int blockSize,
     return true;
 }
 
+namespace {
+
+// The rays through the centres of the blocks of one block row, for runs of one ray per block
+// with the scene at rest: what stays the same along the row is computed once per row, the rest
+// in the order traceBlock computes it, so each ray is traceBlock's to the last bit.
+class CentreRays {
+public:
+    CentreRays(const Camera& cam, double halfWidth, double halfHeight, const TraceContext& ctx,
+               int bundleSize, double dx_, double dy_)
+        : camera(cam), forward(cam.n * -cam.nearDist), left(-halfWidth), bottom(-halfHeight),
+          dx(dx_), dy(dy_), ray(cam.eye) {
+        ray.numSamples = bundleSize;
+        ray.recurseLevel = 1;
+        ray.hitContext = ctx.hitContext();
+    }
+    void toRow(int y, int height) {
+        const double cy = bottom + y * dy + height / 2.0 * dy;
+        rowTerm = camera.v * cy;
+        ray.row = y;
+    }
+    // The ray through the centre of the block at x in the current row.
+    const Ray& through(int x, int width) {
+        const double cx = left + x * dx + width / 2.0 * dx;
+        ray.col = x;
+        ray.dir = forward + camera.u * cx + rowTerm;
+        ray.dir.normalize();
+        return ray;
+    }
+
+private:
+    const Camera& camera;
+    const Vector3D forward;
+    const double left, bottom, dx, dy;
+    Vector3D rowTerm;
+    Ray ray;
+};
+
+} // namespace
+
 // A partial block at the picture's edge (Full layout) has its own centre, corners and jitter.
 ColorRGB BlockTracer::traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter,
                                  int y, int x, int bundleSize, int width, int height, double dx,
@@ -138,6 +177,11 @@ ColorRGB BlockTracer::traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, in
     ray.dir = cam.n * -cam.nearDist + cam.u * cx + cam.v * cy;
     ray.dir.normalize();
     return scene.shade(ray, ctx);
+}
+
+bool BlockTracer::centresOnly(const TraceOptions& options) const {
+    return options.antiAliasingMode != 1 && options.antiAliasingMode != 2 &&
+           !scene.isMotionBlurOn();
 }
 
 void BlockTracer::prepareContext(TraceContext& ctx, const TraceOptions& options) const {
@@ -271,6 +315,7 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
         const int y1 = std::max(y, paint.y0), y2 = std::min(y + grid.height(row), paint.y1);
         if (x1 >= x2 || y1 >= y2) return;
         sink.fillRect(x1, y1, x2, y2, colour);
+        if (pixelCount == 0) return; // no colours kept
         for (int j = y1; j < y2; ++j)
             for (int i = x1; i < x2; ++i) {
                 const std::size_t index = std::size_t(j) * std::size_t(width) + std::size_t(i);
@@ -280,14 +325,19 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
 
     if (!plan) {
         std::uint64_t done = 0;
+        const bool centres = centresOnly(options);
+        CentreRays centre(camera, halfWidth, halfHeight, context, std::max(options.bundleSize, 1),
+                          dx, dy);
         for (int k = 0; k < span.rows; ++k) {
             const int row = span.firstRow + k;
             const int y = grid.y(row), h = grid.height(row);
+            centre.toRow(y, h);
             for (int c = 0; c < span.columns; ++c) {
                 const int column = span.firstColumn + c;
+                const int x = grid.x(column), w = grid.width(column);
                 finish(column, row,
-                       blockColour(context, sampleRays, grid.x(column), y, grid.width(column), h,
-                                   options, dx, dy));
+                       centres ? scene.shade(centre.through(x, w), context)
+                               : blockColour(context, sampleRays, x, y, w, h, options, dx, dy));
                 blocksDone.store(++done, std::memory_order_relaxed);
                 raysShot.store(context.rayCount, std::memory_order_relaxed);
             }
@@ -397,6 +447,10 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
         jobs.emplace_back([&, w] {
             TraceContext& ctx = *contexts[std::size_t(w)];
             std::array<Ray, 9> rays;
+            const bool centres = centresOnly(options);
+            CentreRays centre(camera, halfWidth, halfHeight, ctx, std::max(options.bundleSize, 1),
+                              dx, dy);
+            int centreRow = -1;
             std::uint64_t published = 0;
             try {
                 for (;;) {
@@ -410,9 +464,17 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
                         const std::size_t number =
                             std::size_t(row) * std::size_t(grid.columns()) + std::size_t(column);
                         seedRandomLazily(blockKey(plan.seed, number));
-                        const ColorRGB colour =
-                            blockColour(ctx, rays, grid.x(column), grid.y(row), grid.width(column),
-                                        grid.height(row), options, dx, dy);
+                        ColorRGB colour;
+                        if (centres) {
+                            if (row != centreRow) centre.toRow(grid.y(row), grid.height(row));
+                            centreRow = row;
+                            colour = scene.shade(centre.through(grid.x(column), grid.width(column)),
+                                                 ctx);
+                        } else {
+                            colour =
+                                blockColour(ctx, rays, grid.x(column), grid.y(row),
+                                            grid.width(column), grid.height(row), options, dx, dy);
+                        }
                         if (paint)
                             (*paint)(column, row, colour);
                         else

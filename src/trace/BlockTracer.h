@@ -139,6 +139,8 @@ private:
     struct Span {
         int firstRow, rows, firstColumn, columns;
     };
+    // One ray per block and the scene at rest: blocks are traced through CentreRays.
+    bool centresOnly(const TraceOptions& options) const;
     ColorRGB blockColour(TraceContext& ctx, std::array<Ray, 9>& rays, int x, int y, int width,
                          int height, const TraceOptions& options, double dx, double dy) const;
     ColorRGB traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter, int y,

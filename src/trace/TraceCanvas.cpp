@@ -4,16 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::uint8_t colourByte(double c) {
-    if (!(c > 0)) return 0; // NaN too
-    if (c >= 1) return 255;
-    return std::uint8_t(std::lround(c * 255));
-}
-
-RGBA colourPixel(const ColorRGB& c) {
-    return RGBA(colourByte(c.r), colourByte(c.g), colourByte(c.b), 255);
-}
-
 TraceCanvas::TraceCanvas(int w, int h)
     : width(std::max(w, 0)), height(std::max(h, 0)), image(height, width) {
     // A picture too large to hold stays empty and ignores the painting.
@@ -24,6 +14,10 @@ void TraceCanvas::fillRect(int x1, int y1, int x2, int y2, const ColorRGB& colou
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, width), y2 = std::min(y2, height);
     const RGBA p = colourPixel(colour);
+    if (x2 == x1 + 1 && y2 == y1 + 1) { // a block of one pixel, the batch renderer's default
+        image.setPixel(x1, y1, p);
+        return;
+    }
     for (int y = y1; y < y2; ++y)
         for (int x = x1; x < x2; ++x) image.setPixel(x, y, p);
 }

@@ -2,6 +2,8 @@
 // renderer both show exactly these pixels.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -11,8 +13,33 @@
 
 // One colour component as an 8-bit value: NaN is 0, the rest is clamped to [0, 1] and
 // rounded to the nearest of the 256 steps.
-std::uint8_t colourByte(double c);
-RGBA colourPixel(const ColorRGB& c); // alpha 255
+inline std::uint8_t colourByte(double c) {
+    if (!(c > 0)) return 0; // NaN too
+    if (c >= 1) return 255;
+    // std::lround of c * 255 (halves away from zero) without the library call: the fraction of
+    // a positive value below 256 is exact.
+    const double x = c * 255;
+    const int whole = int(x);
+    return std::uint8_t(whole + (x - whole >= 0.5 ? 1 : 0));
+}
+// colourByte of the three components at once (alpha 255). Clamping to [0, 1] first gives the
+// same bytes, a NaN included: the maximum instruction gives its second operand, 0, for one.
+inline RGBA colourPixel(const ColorRGB& c) {
+    const auto bytes = [](__m128d v) {
+        v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(1));
+        const __m128d x = _mm_mul_pd(v, _mm_set1_pd(255));
+        const __m128i whole = _mm_cvttpd_epi32(x);
+        const __m128d up = _mm_cmpge_pd(_mm_sub_pd(x, _mm_cvtepi32_pd(whole)), _mm_set1_pd(0.5));
+        // A lane of up is all ones, -1 as an integer, where the value rounds up.
+        return _mm_sub_epi32(whole,
+                             _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+    };
+    const __m128i rg = bytes(_mm_set_pd(c.g, c.r));
+    const __m128i b = bytes(_mm_set_sd(c.b));
+    return RGBA(std::uint8_t(_mm_cvtsi128_si32(rg)),
+                std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(rg, 4))),
+                std::uint8_t(_mm_cvtsi128_si32(b)), 255);
+}
 
 class TraceCanvas : public TraceSink {
 public:

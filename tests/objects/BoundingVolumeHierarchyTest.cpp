@@ -105,7 +105,7 @@ TEST(BoundingVolumeHierarchy, WalksVisitExactlyTheBoxesTheRayMeets) {
         int count;
     } cases[] = {{Layout::Scattered, 1},  {Layout::Scattered, 2},   {Layout::Scattered, 5},
                  {Layout::Scattered, 37}, {Layout::Scattered, 600}, {Layout::Nested, 300},
-                 {Layout::Identical, 70}, {Layout::Flat, 50}};
+                 {Layout::Identical, 70}, {Layout::Flat, 50},       {Layout::Scattered, 20000}};
     for (const Instructions which : availableInstructions()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "instructions " << int(which) << ", layout "

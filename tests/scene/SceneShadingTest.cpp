@@ -105,6 +105,36 @@ TEST(SceneShading, BackFacesAndLightBehindTheSurface) {
     expectColour(scene.shade(downOntoTop(), ctx), WHITE);
 }
 
+// Lights are weighed two at a time: a light at the lit point itself (no direction: no diffuse
+// term, the halfway vector is the direction to the eye) and one straight behind the point seen
+// from the eye (a halfway vector of no length: no specular term), in either place of a pair
+// and as the odd light after one.
+TEST(SceneShading, LightsWithoutDirectionOrHalfwayVector) {
+    Material m = blank();
+    m.diffuse = ColorRGB(0.5, 0.5, 0.5);
+    m.specular = ColorRGB(0.8, 0.8, 0.8);
+    m.specularExponent = 10;
+    m.lightBackFaces = true;
+    const Light atPoint = pointLight(Point3D(0, 0, 1), WHITE);
+    const Light behind = pointLight(Point3D(0, 0, -5), WHITE); // |lambda| = 1
+    struct Case {
+        std::vector<Light> lights;
+        double expected;
+    } cases[] = {{{atPoint, behind}, 0.8 + 0.5},
+                 {{behind, atPoint}, 0.5 + 0.8},
+                 {{atPoint}, 0.8},
+                 {{behind, atPoint, atPoint}, 0.5 + 0.8 + 0.8}};
+    for (const Case& c : cases) {
+        Scene scene;
+        TraceContext ctx(scene);
+        ctx.disableShadows();
+        scene.addObject(sphere(Vector3D(0, 0, 0), 1, m));
+        for (const Light& l : c.lights) scene.addLight(l);
+        SCOPED_TRACE(c.lights.size());
+        expectColour(scene.shade(downOntoTop(), ctx), ColorRGB(c.expected, c.expected, c.expected));
+    }
+}
+
 TEST(SceneShading, WithoutObjectsTheBackgroundAndOneRay) {
     Scene scene;
     TraceContext ctx(scene);

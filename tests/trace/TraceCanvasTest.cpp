@@ -1,7 +1,9 @@
 // The 8-bit picture of a run: the colour conversion every output shares, block painting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "trace/TraceCanvas.h"
 
@@ -24,6 +26,55 @@ TEST(TraceCanvas, ColourByte) {
                  {inf, 255}};
     for (const Case& c : cases) EXPECT_EQ(int(colourByte(c.c)), c.byte) << c.c;
     EXPECT_EQ(colourPixel(ColorRGB(1, 0.5, -2)), RGBA(255, 128, 0, 255));
+}
+
+// The conversion rounds without the library: at every halfway point between two levels, and a
+// few units in the last place either side, it gives what std::lround gives.
+TEST(TraceCanvas, ColourByteRoundsAsLround) {
+    for (int k = 0; k < 255; ++k) {
+        double c = (k + 0.5) / 255;
+        for (int i = 0; i < 4; ++i) c = std::nextafter(c, 0.0);
+        for (int i = 0; i < 9; ++i, c = std::nextafter(c, 1.0))
+            ASSERT_EQ(int(colourByte(c)), int(std::lround(c * 255))) << k << " " << c;
+    }
+    const double belowOne = std::nextafter(1.0, 0.0);
+    EXPECT_EQ(int(colourByte(belowOne)), int(std::lround(belowOne * 255)));
+}
+
+// The pixel converts its three components together: each one, in every position, gives the
+// byte the one-component conversion gives, for the values that take the other paths too.
+TEST(TraceCanvas, ColourPixelMatchesColourByteInEveryComponent) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN(),
+                                  -inf,
+                                  -1,
+                                  -0.0,
+                                  0.0,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  1e-300,
+                                  0.5 / 255,
+                                  std::nextafter(0.5 / 255, 0.0),
+                                  std::nextafter(1.0, 0.0),
+                                  1,
+                                  std::nextafter(1.0, 2.0),
+                                  3e9,
+                                  inf};
+    for (int k = 0; k < 255; ++k) {
+        double c = (k + 0.5) / 255;
+        for (int i = 0; i < 2; ++i) c = std::nextafter(c, 0.0);
+        for (int i = 0; i < 5; ++i, c = std::nextafter(c, 1.0)) values.push_back(c);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Each value in each position, beside two others that change with it.
+        const double a = values[i], b = values[(i + 7) % values.size()],
+                     c = values[(i + 13) % values.size()];
+        const ColorRGB colours[] = {{a, b, c}, {b, a, c}, {b, c, a}};
+        for (const ColorRGB& col : colours)
+            ASSERT_EQ(colourPixel(col),
+                      RGBA(colourByte(col.r), colourByte(col.g), colourByte(col.b), 255))
+                << col.r << " " << col.g << " " << col.b;
+    }
 }
 
 TEST(TraceCanvas, FillsClipToTheWindow) {
