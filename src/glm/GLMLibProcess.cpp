@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <numbers>
 #include <unordered_map>
 #include <vector>
@@ -109,6 +110,19 @@ float GLMLib::_glmUnitize(GLMModel* model) {
         if (std::isinf(centre[k])) centre[k] = hi[k] / 2.0f + lo[k] / 2.0f;
     }
     const float scale = unitScale(lo, hi);
+    if (std::isinf(scale)) {
+        // A model smaller than float's normal numbers: its factor exists only in double.
+        double largest = 0.0;
+        for (int k = 0; k < 3; ++k) largest = std::max(largest, double(hi[k]) - double(lo[k]));
+        const double wide = 2.0 / largest;
+        double middle[3];
+        for (int k = 0; k < 3; ++k) middle[k] = (double(hi[k]) + double(lo[k])) / 2.0;
+        for (std::uint32_t i = 1; i <= model->numvertices; ++i) {
+            float* v = &model->vertices[3 * std::size_t(i)];
+            for (int k = 0; k < 3; ++k) v[k] = float((double(v[k]) - middle[k]) * wide);
+        }
+        return std::numeric_limits<float>::max();
+    }
     for (std::uint32_t i = 1; i <= model->numvertices; ++i) {
         float* v = &model->vertices[3 * std::size_t(i)];
         for (int k = 0; k < 3; ++k) v[k] = (v[k] - centre[k]) * scale;

@@ -44,6 +44,11 @@ TEST(GlmProcess, UnitizeCentresAndScalesTheLargestExtentToTwo) {
          {{big, 0, 0}, {big / 2, 0, 0}},
          2.0f / (big / 2),
          {-1, 0, 0}},
+        // 2 / 5e-41 is beyond float: the factor is the largest float, the vertices still fit.
+        {"smaller than float's normal numbers",
+         {{1, 0, 5e-41f}, {1, 0, 0}},
+         std::numeric_limits<float>::max(),
+         {0, 0, -1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
