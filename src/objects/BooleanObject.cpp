@@ -20,6 +20,16 @@ bool BooleanObject::worldBounds(double rayStartBound, const HitContext* context,
     return true;
 }
 
+bool BooleanObject::sweptBounds(double rayStartBound, double timeBound, double shutter,
+                                Box& box) const {
+    Box r;
+    if (!left || !right || !left->sweptBounds(rayStartBound, timeBound, shutter, box) ||
+        !right->sweptBounds(rayStartBound, timeBound, shutter, r))
+        return false;
+    box.grow(r);
+    return true;
+}
+
 void BooleanObject::collectPrimitives(std::vector<const Primitive*>& out) const {
     if (left) left->collectPrimitives(out);
     if (right) right->collectPrimitives(out);

@@ -16,6 +16,8 @@ public:
     // (The records a difference takes from its right operand lie inside the left one only when
     // the operands' entering flags agree with their shapes; this does not rely on that.)
     bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const override;
+    bool sweptBounds(double rayStartBound, double timeBound, double shutter,
+                     Box& box) const override;
     void collectPrimitives(std::vector<const Primitive*>& out) const override;
     void collectPrimitives(std::vector<Primitive*>& out) override;
 

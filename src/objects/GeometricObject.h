@@ -42,6 +42,15 @@ public:
     // and carry the given hit context; false when the object cannot be bounded so (it is then
     // tested on every ray).
     virtual bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const;
+    // A box holding the worldBounds of every moment whose time lies within
+    // [-timeBound, timeBound] of a shutter interval of the given length; false when there is
+    // none or it cannot be vouched for. At rest, the box of rest.
+    virtual bool sweptBounds(double rayStartBound, double timeBound, double shutter,
+                             Box& box) const {
+        (void)timeBound;
+        (void)shutter;
+        return worldBounds(rayStartBound, nullptr, box);
+    }
     // Boxes that every ray the object reports a hit for meets ahead of its start: its own box,
     // or its operands' where a hit needs one (a difference) or both (an intersection).
     virtual void requiredBounds(double rayStartBound, std::vector<Box>& out) const;

@@ -60,6 +60,11 @@ void Primitive::moveToTime(double t, double shutter, Placement& moved) const {
     moved.hasExtent = makeExtentFor(moved.transformation, moved.extent);
 }
 
+void Primitive::place(const HitContext& context, Placement& q) const {
+    moveToTime(context.time, context.shutter, q);
+    q.moment = context.moment;
+}
+
 bool Primitive::makeExtentFor(const AffineMatrix&, BoxExtent&) const {
     return false;
 }
@@ -171,4 +176,90 @@ bool Primitive::worldBounds(double rayStartBound, const HitContext* context, Box
         box.hi[k] += margin;
     }
     return true;
+}
+
+// The moving placement is the transformation after scale s, rotation R about the local origin
+// and translation d, with s between 1 and mbScale, |d| at most timeBound |mbTranslate| and R
+// any rotation: the local box grown by the translations, then the ball through its farthest
+// corner (for a rotation), then scaled, then placed. The margins are worldBounds' with every
+// norm at its largest over the interval; a relative allowance covers the rounding of the
+// moments' matrices. Where the moments' residual might exceed what worldBounds accepts, there
+// is no box.
+bool Primitive::sweptBounds(double rayStartBound, double timeBound, double shutter,
+                            Box& box) const {
+    if (!material.motionBlurEnabled) return worldBounds(rayStartBound, nullptr, box);
+    Box local;
+    if (!localBounds(local) || !local.isFinite()) return false;
+    const double B = timeBound;
+    const Vector3D& d = mbTranslate;
+    if (!(B >= 0 && B <= 1e100) || !std::isfinite(shutter) || !std::isfinite(mbRotateAngle) ||
+        !std::isfinite(d.x + d.y + d.z) || !std::isfinite(mbScale.x + mbScale.y + mbScale.z))
+        return false;
+    const double rest[3] = {mbScale.x, mbScale.y, mbScale.z};
+    double sLo[3], sHi[3];
+    for (int k = 0; k < 3; ++k) {
+        // Factors that reach zero have inverses without bound.
+        if (!(rest[k] >= 1e-6)) return false;
+        sLo[k] = std::min(1.0, rest[k]);
+        sHi[k] = std::max(1.0, rest[k]);
+    }
+    const double sMax = std::max({sHi[0], sHi[1], sHi[2]});
+    const double sInvMax = 1 / std::min({sLo[0], sLo[1], sLo[2]});
+    const double dMax = B * std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+
+    const double r = local.maxAbs();
+    Box moving = local;
+    const double dk[3] = {B * std::fabs(d.x), B * std::fabs(d.y), B * std::fabs(d.z)};
+    for (int k = 0; k < 3; ++k) {
+        moving.lo[k] -= dk[k];
+        moving.hi[k] += dk[k];
+    }
+    if (hasDirection(mbRotateAxis) && mbRotateAngle != 0) {
+        double rr = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double c = std::max(std::fabs(moving.lo[k]), std::fabs(moving.hi[k]));
+            rr += c * c;
+        }
+        const double rho = std::sqrt(rr);
+        for (int k = 0; k < 3; ++k) {
+            moving.lo[k] = -rho;
+            moving.hi[k] = rho;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double a[4] = {moving.lo[k] * sLo[k], moving.lo[k] * sHi[k], moving.hi[k] * sLo[k],
+                             moving.hi[k] * sHi[k]};
+        moving.lo[k] = std::min({a[0], a[1], a[2], a[3]});
+        moving.hi[k] = std::max({a[0], a[1], a[2], a[3]});
+    }
+    if (!placedBounds(moving, transformation, box)) return false;
+
+    // Row sums of a rotation's magnitudes stay below the square root of 3.
+    constexpr double root3 = 1.7321;
+    constexpr double up = 1 + 1e-6;
+    const AffineMatrix& inv = inverseTransformation;
+    const double nM = up * linearNorm(transformation) * sMax * root3;
+    const double nI = up * linearNorm(inv) * sInvMax * root3;
+    const double invShift =
+        std::max({std::fabs(inv.m[12]), std::fabs(inv.m[13]), std::fabs(inv.m[14])});
+    const double shift = std::max({std::fabs(transformation.m[12]), std::fabs(transformation.m[13]),
+                                   std::fabs(transformation.m[14])});
+    const double q = up * (nI * rayStartBound + invShift * sInvMax * root3 + dMax + r);
+    // The residual of a moment: that of rest through the motion, and the rounding of the
+    // products, with a thousandfold allowance.
+    const double restResidual = residualOf(inv, transformation);
+    const double motionNorm = sMax * sInvMax * 3 * (1 + dMax) * (1 + dMax);
+    const double residualBound =
+        restResidual * motionNorm +
+        1e-13 * (nM + shift + nM * dMax) * (nI + invShift * sInvMax * root3 + dMax);
+    if (!(residualBound <= 1e-7)) return false;
+    const double margin = 1e-9 * box.maxAbs() + 2 * nM * 1e-6 * (3 * r + 1) +
+                          1e-12 * nM * nI * rayStartBound + 1e-15 * nM * q * q;
+    const double allowance = 1e-9 * box.maxAbs() + 1e-6 * margin;
+    if (!std::isfinite(margin + allowance)) return false;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] -= margin + allowance;
+        box.hi[k] += margin + allowance;
+    }
+    return box.isFinite();
 }

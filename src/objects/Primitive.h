@@ -56,7 +56,16 @@ public:
     // The placement of the context's moment, or none while the primitive is at rest there.
     const Placement* movedPlacement(const HitContext* context) const {
         if (motionSlot < 0 || !context || !context->moved) return nullptr;
-        const std::vector<Placement>& p = context->placements;
-        return std::size_t(motionSlot) < p.size() ? &p[std::size_t(motionSlot)] : nullptr;
+        std::vector<Placement>& p = context->placements;
+        if (std::size_t(motionSlot) >= p.size()) return nullptr;
+        Placement& q = p[std::size_t(motionSlot)];
+        if (context->onDemand && q.moment != context->moment) place(*context, q);
+        return &q;
     }
+
+    bool sweptBounds(double rayStartBound, double timeBound, double shutter,
+                     Box& box) const override;
+
+private:
+    void place(const HitContext& context, Placement& q) const;
 };

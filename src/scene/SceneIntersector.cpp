@@ -154,25 +154,50 @@ void SceneIntersector::refit(const ObjectList& objects, const Ray& ray, SearchCa
         cache.build = buildNumber;
         for (std::int32_t& b : cache.lastOpaqueBlocker) b = -1;
         cache.boxesContext = nullptr;
+        cache.sweptTime = -1;
         cache.blockers.reserve(objects.size());
     }
     const HitContext* c = ray.hitContext;
     if (movers.empty() || !c || !c->moved) return;
-    if (cache.boxesContext == c && cache.boxesMoment == c->moment) return;
-    cache.moverBoxes.resize(movers.size());
+    if (cache.boxesContext != c) {
+        cache.moverBoxes.resize(movers.size());
+        cache.moverMoments.assign(movers.size(), ~std::uint64_t(0));
+        cache.boxesContext = c;
+    }
+    // Only a context that makes its placements on demand says at what time they are; the
+    // others keep the boxes of the moment only.
+    const double t = std::fabs(c->time);
+    if (c->onDemand && t <= cache.sweptTime && c->shutter == cache.sweptShutter) return;
+    cache.sweptBoxes.resize(movers.size());
+    if (!c->onDemand || !std::isfinite(t)) {
+        for (Box& b : cache.sweptBoxes) b = Box::infinite();
+        cache.sweptTime = -1;
+        return;
+    }
+    // Some room for the moments to come: a few boxes as the jitter widens the interval.
+    cache.sweptTime = std::max(t, std::fabs(c->shutter) / 2) * 1.125;
+    cache.sweptShutter = c->shutter;
     for (std::size_t m = 0; m < movers.size(); ++m) {
         const Entry& e = loose[std::size_t(movers[m])];
-        if (!objects[std::size_t(e.index)]->worldBounds(rayStartBound, c, cache.moverBoxes[m]))
-            cache.moverBoxes[m] = Box::infinite();
+        if (!objects[std::size_t(e.index)]->sweptBounds(rayStartBound, cache.sweptTime, c->shutter,
+                                                        cache.sweptBoxes[m]))
+            cache.sweptBoxes[m] = Box::infinite();
     }
-    cache.boxesContext = c;
-    cache.boxesMoment = c->moment;
 }
 
-inline const Box& SceneIntersector::boxOf(const Entry& e, const Ray& ray,
-                                          const SearchCache& cache) const {
-    if (e.mover < 0 || !ray.hitContext || !ray.hitContext->moved) return e.box;
-    return cache.moverBoxes[std::size_t(e.mover)];
+inline bool SceneIntersector::meetsBox(const ObjectList& objects, const Entry& e, const Ray& ray,
+                                       const RaySlabs& r, double tMax, SearchCache& cache) const {
+    const HitContext* c = ray.hitContext;
+    if (e.mover < 0 || !c || !c->moved) return r.meets(e.box, tMax);
+    const std::size_t m = std::size_t(e.mover);
+    // The swept box holds the moment's: missing it is missing the moment's.
+    if (!r.meets(cache.sweptBoxes[m], tMax)) return false;
+    if (cache.moverMoments[m] != c->moment) {
+        if (!objects[std::size_t(e.index)]->worldBounds(rayStartBound, c, cache.moverBoxes[m]))
+            cache.moverBoxes[m] = Box::infinite();
+        cache.moverMoments[m] = c->moment;
+    }
+    return r.meets(cache.moverBoxes[m], tMax);
 }
 
 inline const BoundingVolumeHierarchy* SceneIntersector::hierarchyFor(const ObjectList& objects,
@@ -229,7 +254,7 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
         tMax = bestT;
     });
     for (const Entry& e : loose)
-        if (r.meets(boxOf(e, ray, cache), bestT)) test(e);
+        if (meetsBox(objects, e, ray, r, bestT, cache)) test(e);
     return bestIndex >= 0;
 }
 
@@ -263,7 +288,7 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
     };
     if (lastBlocker >= 0) {
         const Entry& e = entryAt(lastBlocker);
-        if (r.meets(boxOf(e, ray, cache), limit) && test(e, lastBlocker)) return 0.0;
+        if (meetsBox(objects, e, ray, r, limit, cache) && test(e, lastBlocker)) return 0.0;
         // Out of the shadow: not tried again until something blocks.
         lastBlocker = -1;
         blockers.clear(); // it is met again in the search
@@ -273,7 +298,7 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
         return 0.0;
     for (std::size_t k = 0; k < loose.size(); ++k) {
         const Entry& e = loose[k];
-        if (r.meets(boxOf(e, ray, cache), limit) && test(e, looseBase + std::int32_t(k)))
+        if (meetsBox(objects, e, ray, r, limit, cache) && test(e, looseBase + std::int32_t(k)))
             return 0.0;
     }
 

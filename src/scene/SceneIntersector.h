@@ -2,6 +2,7 @@
 // bounding-volume hierarchy over the objects' own world boxes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -25,10 +26,14 @@ struct SearchCache {
     static constexpr int BLOCKER_SLOTS = 8;
     std::int32_t lastOpaqueBlocker[BLOCKER_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<std::pair<std::int32_t, double>> blockers; // (object index, transparency)
-    // The boxes of the moving objects at the moment they were made for.
+    // The boxes of the moving objects over every moment within sweptTime of the middle of
+    // the shutter interval: a ray that misses one never needs the object's placement.
+    std::vector<Box> sweptBoxes;
+    double sweptTime = -1, sweptShutter = 0;
+    // Their boxes at a moment, made as rays reach them, with the moment each was made for.
     std::vector<Box> moverBoxes;
+    std::vector<std::uint64_t> moverMoments;
     const HitContext* boxesContext = nullptr;
-    std::uint64_t boxesMoment = 0;
 };
 
 // The searches give exactly what testing every object in order gives: the same record, the
@@ -92,12 +97,20 @@ private:
     const BoundingVolumeHierarchy* hierarchyFor(const ObjectList& objects, const Ray& ray) const;
     // The cache belongs to this build, and its mover boxes to the ray's moment.
     void fit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
-        const bool current = cache.build == buildNumber;
-        if (current && (movers.empty() || !ray.hitContext || !ray.hitContext->moved)) return;
+        if (cache.build == buildNumber) {
+            const HitContext* c = ray.hitContext;
+            if (movers.empty() || !c || !c->moved) return;
+            // Nearly every search of a moment: the swept boxes still hold its time.
+            if (cache.boxesContext == c && c->onDemand && std::fabs(c->time) <= cache.sweptTime &&
+                c->shutter == cache.sweptShutter)
+                return;
+        }
         refit(objects, ray, cache);
     }
     void refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
-    const Box& boxOf(const Entry& e, const Ray& ray, const SearchCache& cache) const;
+    // Whether the ray meets the entry's box at its moment at some t in [0, tMax].
+    bool meetsBox(const ObjectList& objects, const Entry& e, const Ray& ray, const RaySlabs& r,
+                  double tMax, SearchCache& cache) const;
     const Entry& entryAt(std::int32_t k) const {
         return k < std::int32_t(entries.size()) ? entries[std::size_t(k)]
                                                 : loose[std::size_t(k) - entries.size()];

@@ -7,13 +7,14 @@
 TraceContext::TraceContext(const Scene& s) : scene(s) {
     moment.meshEpsilon = s.meshEpsilon;
     moment.placements.resize(s.getMovingPrimitives().size());
+    moment.onDemand = true;
 }
 
+// The placements are made as the moment's rays reach the movers.
 void TraceContext::setMotionBlurTime(double t) {
-    const std::vector<const Primitive*>& moving = scene.getMovingPrimitives();
-    moment.placements.resize(moving.size());
-    for (std::size_t i = 0; i < moving.size(); ++i)
-        moving[i]->moveToTime(t, scene.getShutterTime(), moment.placements[i]);
+    moment.placements.resize(scene.getMovingPrimitives().size());
+    moment.time = t;
+    moment.shutter = scene.getShutterTime();
     moment.moved = true;
     ++moment.moment;
 }

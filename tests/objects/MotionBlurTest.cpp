@@ -190,3 +190,109 @@ TEST(MotionBlur, RaysSeeThePlacementOfTheirMoment) {
     const Vector3D world = transformNormal(cp->inverseTransformation, h.hits[1].hitNormal);
     EXPECT_NEAR(world.z / world.length(), 1, 1e-12);
 }
+
+// The box over a stretch of the shutter interval holds the box of every moment in it (what
+// lets a search skip a mover's placement for rays that miss it), for every kind of motion and
+// a CSG operand; motions whose inverses have no bound get none.
+TEST(MotionBlur, SweptBoxHoldsTheBoxOfEveryMomentWithinItsTime) {
+    struct Case {
+        std::string name;
+        Vector3D translate;
+        double angle;
+        Vector3D axis, scale;
+        Pose rest;
+    };
+    const std::vector<Case> cases = {
+        {"translation", Vector3D(1.5, 0, 0), 0, Vector3D(0, 1, 0), Vector3D(1, 1, 1), {}},
+        {"rotation", Vector3D(0, 0, 0), 60, Vector3D(0, 1, 0), Vector3D(1, 1, 1), restPose()},
+        {"growth", Vector3D(0, 0, 0), 0, Vector3D(0, 1, 0), Vector3D(2, 2, 2), restPose()},
+        {"shrinking", Vector3D(0, 0, 0), 0, Vector3D(0, 1, 0), Vector3D(0.25, 1, 3), restPose()},
+        {"everything", Vector3D(-3, 2, 0.5), -170, Vector3D(1, 1, 0), Vector3D(0.5, 3, 1),
+         restPose()},
+        {"far from the origin", Vector3D(0, 0, 40), 45, Vector3D(0, 0, 1), Vector3D(1, 1, 1),
+         Pose{Vector3D(50, -30, 20), 10, Vector3D(1, 2, 3), Vector3D(3, 0.1, 3)}},
+    };
+    const double bound = 1e3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cube = make<Cube>(c.rest);
+        cube->material.motionBlurEnabled = true;
+        cube->mbTranslate = c.translate;
+        cube->mbRotateAngle = c.angle;
+        cube->mbRotateAxis = c.axis;
+        cube->mbScale = c.scale;
+        cube->motionSlot = 0;
+        DifferenceObject d;
+        d.left = make<Sphere>(Pose{Vector3D(1, 1, 1), 0, Vector3D(0, 0, 1), Vector3D(2, 2, 2)});
+        d.right = std::move(cube);
+        for (const GeometricObject* o : {static_cast<const GeometricObject*>(d.right.get()),
+                                         static_cast<const GeometricObject*>(&d)}) {
+            for (double shutter : {1.0, -2.0}) {
+                const double timeBound = 0.75 * std::fabs(shutter);
+                Box swept;
+                ASSERT_TRUE(o->sweptBounds(bound, timeBound, shutter, swept));
+                HitContext moment;
+                moment.placements.resize(1);
+                moment.moved = moment.onDemand = true;
+                moment.shutter = shutter;
+                for (int i = 0; i <= 40; ++i) {
+                    moment.time = timeBound * (i / 20.0 - 1);
+                    ++moment.moment;
+                    Box box;
+                    ASSERT_TRUE(o->worldBounds(bound, &moment, box)) << moment.time;
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_LE(swept.lo[k], box.lo[k]) << moment.time << " axis " << k;
+                        EXPECT_GE(swept.hi[k], box.hi[k]) << moment.time << " axis " << k;
+                    }
+                }
+            }
+        }
+    }
+
+    struct Unbounded {
+        std::string name;
+        Vector3D scale;
+        double angle;
+    };
+    const std::vector<Unbounded> unbounded = {
+        {"a factor through zero", Vector3D(1, -1, 1), 0},
+        {"a factor reaching zero", Vector3D(0, 1, 1), 0},
+        {"an angle without bound", Vector3D(1, 1, 1), INFINITY},
+    };
+    for (const Unbounded& u : unbounded) {
+        SCOPED_TRACE(u.name);
+        auto sphere = make<Sphere>();
+        sphere->material.motionBlurEnabled = true;
+        sphere->mbScale = u.scale;
+        sphere->mbRotateAngle = u.angle;
+        Box swept;
+        EXPECT_FALSE(sphere->sweptBounds(bound, 0.5, 1, swept));
+    }
+}
+
+// A context that places on demand gives exactly what moveToTime gives, and places again at
+// every new moment.
+TEST(MotionBlur, PlacementOnDemandIsThatOfTheMoment) {
+    auto sphere = make<Sphere>(restPose());
+    sphere->material.motionBlurEnabled = true;
+    sphere->mbTranslate = Vector3D(1, -2, 0.5);
+    sphere->mbRotateAngle = 70;
+    sphere->mbRotateAxis = Vector3D(1, 1, 0);
+    sphere->mbScale = Vector3D(2, 0.5, 1);
+    sphere->motionSlot = 0;
+    HitContext moment;
+    moment.placements.resize(1);
+    moment.moved = moment.onDemand = true;
+    moment.shutter = 2;
+    for (double t : {-0.9, 0.3, 0.3, 1.4}) {
+        SCOPED_TRACE(t);
+        moment.time = t;
+        ++moment.moment;
+        const Placement expected = movedTo(*sphere, t, 2);
+        const Placement* p = sphere->movedPlacement(&moment);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->transformation, expected.transformation);
+        EXPECT_EQ(p->inverseTransformation, expected.inverseTransformation);
+        EXPECT_EQ(p->hasExtent, expected.hasExtent);
+    }
+}

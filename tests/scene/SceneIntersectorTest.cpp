@@ -443,10 +443,15 @@ TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {
         SearchCache cache;
         HitContext moment;
         moment.placements.resize(moving.size());
-        for (double t : {-0.5, 0.1, 0.5}) {
+        // Filled at every moment, then placed on demand; the jittered times leave the
+        // interval and widen the boxes over it.
+        for (double t : {-0.5, 0.1, 0.5, -0.2, 0.3, -0.7, 0.9, 1.6}) {
             SCOPED_TRACE(t);
-            for (std::size_t k = 0; k < moving.size(); ++k)
-                moving[k]->moveToTime(t, 1, moment.placements[k]);
+            moment.onDemand = t != 0.5 && t != -0.5 && t != 0.1;
+            moment.time = t;
+            if (!moment.onDemand)
+                for (std::size_t k = 0; k < moving.size(); ++k)
+                    moving[k]->moveToTime(t, 1, moment.placements[k]);
             moment.moved = true;
             ++moment.moment;
             for (int i = 0; i < 500; ++i) {

@@ -141,8 +141,11 @@ TEST(SceneModel, MovingPrimitivesGetSlotsAndAContextPlacesThem) {
     const HitContext& h = *ctx.hitContext();
     ASSERT_TRUE(h.moved);
     ASSERT_EQ(h.placements.size(), 2u);
-    EXPECT_EQ(transformPoint(h.placements[0].transformation, Point3D(0, 0, 0)), Point3D(0.5, 0, 0));
-    EXPECT_EQ(transformPoint(h.placements[1].transformation, Point3D(0, 0, 0)), Point3D(1.5, 0, 0));
+    const Placement* first = s.getMovingPrimitives()[0]->movedPlacement(&h);
+    const Placement* second = s.getMovingPrimitives()[1]->movedPlacement(&h);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(transformPoint(first->transformation, Point3D(0, 0, 0)), Point3D(0.5, 0, 0));
+    EXPECT_EQ(transformPoint(second->transformation, Point3D(0, 0, 0)), Point3D(1.5, 0, 0));
     const std::uint64_t moment = h.moment;
     ctx.setMotionBlurTime(-0.5);
     EXPECT_NE(h.moment, moment) << "caches see every new moment";
