@@ -20,7 +20,7 @@ inline bool isZero(double x) {
 constexpr int POLISH_STEPS = 8;
 
 // The degree is a template argument so that the evaluations unroll; the arithmetic is the same.
-template <int degree> double polish(const double* c, double t) {
+template <int degree> [[gnu::always_inline]] inline double polish(const double* c, double t) {
     auto evaluate = [&](double x, double& p, double& dp) {
         p = c[degree];
         dp = 0;
@@ -112,7 +112,8 @@ int quadraticRoots(const double c[3], double roots[2]) {
 }
 
 // With onlyLargest, the largest real root alone: what the quartic needs of its resolvent.
-int cubicRoots(const double c[4], double roots[3], bool onlyLargest = false) {
+[[gnu::always_inline]] inline int cubicRoots(const double c[4], double roots[3],
+                                             bool onlyLargest = false) {
     if (isZero(c[3])) return quadraticRoots(c, roots);
     const double A = c[2] / c[3], B = c[1] / c[3], C = c[0] / c[3];
     // y^3 + 3p y + 2q = 0 for y = t + A/3.
