@@ -19,7 +19,8 @@ inline bool isZero(double x) {
 // the best value seen is kept: a root can only improve, and the steps are bounded.
 constexpr int POLISH_STEPS = 8;
 
-double polish(const double* c, int degree, double t) {
+// The degree is a template argument so that the evaluations unroll; the arithmetic is the same.
+template <int degree> [[gnu::always_inline]] inline double polish(const double* c, double t) {
     auto evaluate = [&](double x, double& p, double& dp) {
         p = c[degree];
         dp = 0;
@@ -54,7 +55,7 @@ double polish(const double* c, int degree, double t) {
 // orders of magnitude below this.
 constexpr double RESIDUAL = 1e-6;
 
-bool isRoot(const double* c, int degree, double t) {
+template <int degree> bool isRoot(const double* c, double t) {
     double p = c[degree], size = absValue(c[degree]);
     const double a = absValue(t);
     for (int k = degree - 1; k >= 0; --k) {
@@ -67,11 +68,11 @@ bool isRoot(const double* c, int degree, double t) {
 // Polishes the n roots on the polynomial of that degree and keeps those that are roots of it
 // and finite (coefficients near the limits of the number range can make a closed form
 // overflow).
-int finish(const double* c, int degree, double* roots, int n) {
+template <int degree> int finish(const double* c, double* roots, int n) {
     int kept = 0;
     for (int i = 0; i < n; ++i) {
-        const double t = polish(c, degree, roots[i]);
-        if (std::isfinite(t) && isRoot(c, degree, t)) roots[kept++] = t;
+        const double t = polish<degree>(c, roots[i]);
+        if (std::isfinite(t) && isRoot<degree>(c, t)) roots[kept++] = t;
     }
     return kept;
 }
@@ -111,7 +112,8 @@ int quadraticRoots(const double c[3], double roots[2]) {
 }
 
 // With onlyLargest, the largest real root alone: what the quartic needs of its resolvent.
-int cubicRoots(const double c[4], double roots[3], bool onlyLargest = false) {
+[[gnu::always_inline]] inline int cubicRoots(const double c[4], double roots[3],
+                                             bool onlyLargest = false) {
     if (isZero(c[3])) return quadraticRoots(c, roots);
     const double A = c[2] / c[3], B = c[1] / c[3], C = c[0] / c[3];
     // y^3 + 3p y + 2q = 0 for y = t + A/3.
@@ -225,7 +227,7 @@ int quarticRoots(const double c[5], double roots[4]) {
         const double resolvent[4] = {r * p / 2 - q * q / 8, -r, -p / 2, 1};
         double zs[3];
         cubicRoots(resolvent, zs, true);
-        const double z = polish(resolvent, 3, zs[0]);
+        const double z = polish<3>(resolvent, zs[0]);
         const double uu = z * z - r, vv = 2 * z - p;
         if (std::isnan(uu) || std::isnan(vv)) return 0;
         const double u = uu > 0 && !isZero(uu) ? std::sqrt(uu) : 0;
@@ -242,13 +244,13 @@ int quarticRoots(const double c[5], double roots[4]) {
 } // namespace
 
 int solveQuadratic(const double c[3], double roots[2]) {
-    return finish(c, 2, roots, quadraticRoots(c, roots));
+    return finish<2>(c, roots, quadraticRoots(c, roots));
 }
 
 int solveCubic(const double c[4], double roots[3]) {
-    return finish(c, 3, roots, cubicRoots(c, roots));
+    return finish<3>(c, roots, cubicRoots(c, roots));
 }
 
 int solveQuartic(const double c[5], double roots[4]) {
-    return finish(c, 4, roots, quarticRoots(c, roots));
+    return finish<4>(c, roots, quarticRoots(c, roots));
 }

@@ -16,7 +16,7 @@ void Cube::drawOpenGL(ObjectPainter& painter) const {
     painter.popTransformation();
 }
 
-bool Cube::hit(const Ray& ray, HitList& inter) const {
+bool Cube::hitRecords(const Ray& ray, HitList& inter, bool firstOnly) const {
     // Same start and direction as transformRay, without copying a whole ray.
     const AffineMatrix& inverse = inverseFor(ray);
     const Point3D s = transformPoint(inverse, ray.start);
@@ -56,9 +56,20 @@ bool Cube::hit(const Ray& ray, HitList& inter) const {
         h.hitPoint = s + d * t;
         h.hitNormal = FACE_NORMAL[face];
     };
-    if (tIn > 0 && inFace >= 0) add(tIn, inFace, true);
+    if (tIn > 0 && inFace >= 0) {
+        add(tIn, inFace, true);
+        if (firstOnly) return true;
+    }
     if (tOut > 0 && outFace >= 0) add(tOut, outFace, false);
     return inter.numHits > 0;
+}
+
+bool Cube::hit(const Ray& ray, HitList& inter) const {
+    return hitRecords(ray, inter, false);
+}
+
+bool Cube::firstHit(const Ray& ray, HitList& inter) const {
+    return hitRecords(ray, inter, true);
 }
 
 void Cube::surfaceCoordinates(const HitRecord& h, double& u, double& v) const {

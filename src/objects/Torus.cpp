@@ -75,19 +75,58 @@ bool Torus::localBounds(Box& box) const {
     return std::isfinite(outer);
 }
 
+// The extent is asked only about rays with hits: it decides nothing for the others, which miss
+// either way, and most rays that reach the torus come through the scene's boxes, which have
+// tested nearly the same box already.
 bool Torus::hit(const Ray& ray, HitList& inter) const {
-    const Extent* e = extentFor(ray);
-    if (e && !e->intersects(ray)) return false;
     // Same start and direction as transformRay, without copying a whole ray.
     const AffineMatrix& inverse = inverseFor(ray);
-    return hitLocal(transformPoint(inverse, ray.start), transformVector(inverse, ray.dir), inter);
+    if (!hitLocal(transformPoint(inverse, ray.start), transformVector(inverse, ray.dir), inter))
+        return false;
+    const Extent* e = extentFor(ray);
+    if (e && !e->intersects(ray)) {
+        inter.numHits = 0;
+        return false;
+    }
+    return true;
+}
+
+bool Torus::firstHit(const Ray& ray, HitList& inter) const {
+    const AffineMatrix& inverse = inverseFor(ray);
+    const Point3D s = transformPoint(inverse, ray.start);
+    const Vector3D d = transformVector(inverse, ray.dir);
+    double t[4];
+    if (hitTimes(s, d, t) == 0) return false;
+    const Extent* e = extentFor(ray);
+    if (e && !e->intersects(ray)) return false;
+    inter.numHits = 1;
+    record(s, d, t[0], true, inter.hits[0]);
+    return true;
 }
 
 bool Torus::hitLocal(const Point3D& s, const Vector3D& d, HitList& inter) const {
+    double t[4];
+    const int n = hitTimes(s, d, t);
+    for (int i = 0; i < n; ++i) record(s, d, t[i], i % 2 == 0, inter.hits[i]);
+    inter.numHits = n;
+    return n > 0;
+}
+
+void Torus::record(const Point3D& s, const Vector3D& d, double t, bool entering,
+                   HitRecord& h) const {
+    h = HitRecord();
+    h.hitTime = t;
+    h.hitObject = this;
+    h.isEntering = entering;
+    h.hitPoint = s + d * t;
+    h.hitNormal = normalized(normalAt(h.hitPoint));
+}
+
+int Torus::hitTimes(const Point3D& s, const Vector3D& d, double times[4]) const {
     const UnitTorus ut = unitTorus(tubeRadius, ringRadius);
-    if (!ut.solid) return false;
+    if (!ut.solid) return 0;
     const double dd = dot(d, d);
-    if (!(dd > 0) || !std::isfinite(dd)) return false;
+    if (!(dd > 0) || !std::isfinite(dd)) return 0;
 
     // The quartic is set up from the point of the ray nearest to the centre, along the unit
     // direction, in units of the torus: from a far start its coefficients would cancel in
@@ -105,7 +144,7 @@ bool Torus::hitLocal(const Point3D& s, const Vector3D& d, HitList& inter) const 
     // coefficients of the lines the extent lets pass near a tiny torus in range.
     const double pp = dot(p, p);
     const double reach2 = reach * reach * (1 + BOUNDS_SLACK);
-    if (!(pp <= reach2)) return false;
+    if (!(pp <= reach2)) return 0;
 
     // Cheaper than the quartic, and exact: the solid lies in that sphere, in the slab
     // |z| <= r and, for a ring torus, outside the cylinder of radius R - r around the axis.
@@ -121,13 +160,13 @@ bool Torus::hitLocal(const Point3D& s, const Vector3D& d, HitList& inter) const 
         lo = std::max(lo, w1);
         hi = std::min(hi, w2);
     } else if (absValue(p.z) > zLimit) {
-        return false;
+        return 0;
     }
-    if (!(lo <= hi)) return false;
+    if (!(lo <= hi)) return 0;
     if (ut.R > ut.r) {
         const double hole = sqr((ut.R - ut.r) * (1 - BOUNDS_SLACK));
         auto rho2 = [&](double w) { return sqr(p.x + w * e.x) + sqr(p.y + w * e.y); };
-        if (rho2(lo) < hole && rho2(hi) < hole) return false; // rho^2 is convex along the line
+        if (rho2(lo) < hole && rho2(hi) < hole) return 0; // rho^2 is convex along the line
     }
 
     const double R2 = ut.R * ut.R;
@@ -161,23 +200,16 @@ bool Torus::hitLocal(const Point3D& s, const Vector3D& d, HitList& inter) const 
     // are dropped by the bounds, so that no hit lies outside them.
     const double slack = BOUNDS_SLACK * reach;
     const double xyMax = reach + slack, zMax = ut.r + slack;
-    inter.numHits = 0;
+    int kept = 0;
     for (int i = 0; i < n; ++i) {
         if (!(t[i] > 0)) continue;
         const Point3D hp = s + d * t[i];
         if (!(absValue(hp.x * toUnit) <= xyMax && absValue(hp.y * toUnit) <= xyMax &&
               absValue(hp.z * toUnit) <= zMax))
             continue;
-        HitRecord& h = inter.hits[inter.numHits];
-        h = HitRecord();
-        h.hitTime = t[i];
-        h.hitObject = this;
-        h.isEntering = inter.numHits % 2 == 0;
-        h.hitPoint = hp;
-        h.hitNormal = normalized(normalAt(hp));
-        ++inter.numHits;
+        times[kept++] = t[i];
     }
-    return inter.numHits > 0;
+    return kept;
 }
 
 Vector3D Torus::normalAt(const Point3D& point) const {

@@ -14,6 +14,8 @@ public:
     void drawOpenGL(ObjectPainter& painter) const override;
     // Up to four records, flags alternating from the first positive root on.
     bool hit(const Ray& ray, HitList& inter) const override;
+    // The first of those records alone: no normals for the far side.
+    bool firstHit(const Ray& ray, HitList& inter) const override;
     void surfaceCoordinates(const HitRecord& h, double& u, double& v) const override;
 
     // The hits of a ray given in object coordinates (start s, direction d).
@@ -22,4 +24,9 @@ public:
     Vector3D normalAt(const Point3D& p) const;
     // The object-space box that holds every point where hit reports a hit.
     bool localBounds(Box& box) const override;
+
+private:
+    // The times of the hits, ascending: the quartic's positive roots within the bounds.
+    int hitTimes(const Point3D& s, const Vector3D& d, double times[4]) const;
+    void record(const Point3D& s, const Vector3D& d, double t, bool entering, HitRecord& h) const;
 };

@@ -757,10 +757,18 @@ namespace {
 class DepthProbeSlab : public Cube {
 public:
     mutable std::uintptr_t lowest = UINTPTR_MAX;
+    // Both ways in: the searches ask for the first record alone.
     bool hit(const Ray& ray, HitList& inter) const override {
+        note();
+        return Cube::hit(ray, inter);
+    }
+    bool firstHit(const Ray& ray, HitList& inter) const override {
+        note();
+        return Cube::firstHit(ray, inter);
+    }
+    [[gnu::noinline]] void note() const {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         if (here < lowest) lowest = here;
-        return Cube::hit(ray, inter);
     }
 };
 } // namespace
