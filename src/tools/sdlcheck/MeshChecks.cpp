@@ -4,11 +4,11 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <streambuf>
 
 #include "glm/GLMLib.h"
 #include "objects/Mesh.h"
 #include "tools/sdlcheck/FileChecks.h"
+#include "util/LineTap.h"
 #include "util/NumberText.h"
 #include "util/ProgramExit.h"
 #include "util/ShownText.h"
@@ -47,44 +47,6 @@ bool meshTypeOf(const std::string& name, MeshFileType& type, const char*& label)
         }
     return false;
 }
-
-// Passes standard error on and counts the OBJ library's lines in it: each is a problem.
-class LibraryMessages : public std::streambuf {
-public:
-    LibraryMessages() : target(std::cerr.rdbuf()) { std::cerr.rdbuf(this); }
-    ~LibraryMessages() override { std::cerr.rdbuf(target); }
-    LibraryMessages(const LibraryMessages&) = delete;
-    LibraryMessages& operator=(const LibraryMessages&) = delete;
-    int count() const { return lines; }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        take(traits_type::to_char_type(c));
-        return target->sputc(traits_type::to_char_type(c));
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        for (std::streamsize i = 0; i < n; ++i) take(s[i]);
-        return target->sputn(s, n);
-    }
-    int sync() override { return target->pubsync(); }
-
-private:
-    void take(char c) {
-        if (c == '\n') {
-            start.clear();
-            return;
-        }
-        if (start.size() < prefix.size()) {
-            start += c;
-            if (start == prefix) ++lines;
-        }
-    }
-    const std::string prefix = "GLMLib::";
-    std::streambuf* target;
-    std::string start; // the first characters of the line
-    int lines = 0;
-};
 
 } // namespace
 
@@ -136,7 +98,11 @@ bool checkMeshFile(const std::string& file, std::ostream& out) {
 
 bool checkObjFile(const std::string& file, std::ostream& out) {
     const std::string shown = shownFileName(file);
-    LibraryMessages messages;
+    // Every line of the OBJ library on standard error is a problem.
+    int libraryLines = 0;
+    const LineTap messages(std::cerr, [&](const std::string& line) {
+        if (line.starts_with("GLMLib::")) ++libraryLines;
+    });
     std::unique_ptr<GLMModel, void (*)(GLMModel*)> model(nullptr, GLMLib::_glmDelete);
     try {
         const FatalExitsThrow fatalErrorsReturn;
@@ -177,10 +143,10 @@ bool checkObjFile(const std::string& file, std::ostream& out) {
         out << "; " << boundsText(low, high);
     }
     out << "." << std::endl;
-    if (messages.count() > 0) {
+    if (libraryLines > 0) {
         out << shown << ": read with "
-            << counted(std::uint64_t(messages.count()), "message", "messages")
-            << " of the OBJ library." << std::endl;
+            << counted(std::uint64_t(libraryLines), "message", "messages") << " of the OBJ library."
+            << std::endl;
         return false;
     }
     return true;
