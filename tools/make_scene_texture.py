@@ -26,14 +26,16 @@ def colour(x, y):
     return cream
 
 
-def bmp():
-    row_bytes = (3 * SIZE + 3) // 4 * 4
+def bmp(size=SIZE, pixel=colour):
+    """A square 24-bit BMP of size x size pixels, pixel(x, y) giving each (R, G, B); also the
+    writer of tools/make_uv_pattern.py."""
+    row_bytes = (3 * size + 3) // 4 * 4
     data = b""
-    for y in range(SIZE):
-        row = b"".join(bytes(reversed(colour(x, y))) for x in range(SIZE))  # stored as B, G, R
-        data += row + b"\0" * (row_bytes - 3 * SIZE)
+    for y in range(size):
+        row = b"".join(bytes(reversed(pixel(x, y))) for x in range(size))  # stored as B, G, R
+        data += row + b"\0" * (row_bytes - 3 * size)
     header = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     return header + info + data
 
 

@@ -6,8 +6,10 @@ square lands and which way u and v run.
 
 Usage: tools/make_uv_pattern.py [output file, default docs/scenes/uvgrid.bmp]
 """
-import struct
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ left in tools/
+from make_scene_texture import bmp  # noqa: E402  (the BMP writer of the scenes' texture)
 
 SIZE = 128
 CELLS = 8
@@ -24,21 +26,10 @@ def colour(x, y):
     return (int(40 + 210 * u), int(40 + 210 * v), 70)
 
 
-def bmp():
-    row_bytes = (3 * SIZE + 3) // 4 * 4
-    data = b""
-    for y in range(SIZE):
-        row = b"".join(bytes(reversed(colour(x, y))) for x in range(SIZE))  # stored as B, G, R
-        data += row + b"\0" * (row_bytes - 3 * SIZE)
-    header = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    return header + info + data
-
-
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "docs/scenes/uvgrid.bmp"
     with open(out, "wb") as f:
-        f.write(bmp())
+        f.write(bmp(SIZE, colour))
 
 
 if __name__ == "__main__":
