@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DocsPages.h"
 #include "scene/ReadListener.h"
 #include "scene/Scene.h"
 #include "support/TestSupport.h"
@@ -58,11 +59,8 @@ std::vector<Example> examplesOf(const std::string& page) {
 }
 
 std::vector<Example> allExamples() {
-    std::vector<std::string> pages = {"README.md"};
-    for (const auto& e : fs::directory_iterator("docs"))
-        if (e.path().extension() == ".md") pages.push_back(e.path().generic_string());
     std::vector<Example> all;
-    for (const std::string& p : pages) {
+    for (const std::string& p : documentationPages()) {
         const std::vector<Example> e = examplesOf(p);
         all.insert(all.end(), e.begin(), e.end());
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DocsPages.h"
 #include "support/TestSupport.h"
 
 using testsupport::readFile;
@@ -44,14 +45,6 @@ std::vector<Picture> listedPictures() {
         list.push_back(p);
     }
     return list;
-}
-
-// The pages of the documentation.
-std::vector<std::string> pages() {
-    std::vector<std::string> files = {"README.md"};
-    for (const auto& e : fs::directory_iterator("docs"))
-        if (e.path().extension() == ".md") files.push_back(e.path().generic_string());
-    return files;
 }
 
 // Width and height from a PNG's header; false when it is no PNG.
@@ -133,7 +126,7 @@ TEST(DocsPictures, ScenesPicturesAndPagesNameEachOther) {
     // Every picture is shown on a page, and a page shows only pictures of the list.
     std::set<std::string> shown;
     const std::regex image(R"(images/([A-Za-z0-9-]+)\.png)");
-    for (const std::string& page : pages()) {
+    for (const std::string& page : documentationPages()) {
         const std::string text = readFile(page);
         for (std::sregex_iterator m(text.begin(), text.end(), image), end; m != end; ++m) {
             shown.insert((*m)[1]);
