@@ -4,62 +4,39 @@
 // Prints times and peak memory:
 //   build/release/bench/MeshLoadBench [triangles]
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "objects/Mesh.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::resetPeak;
+using bench::seconds;
+using bench::statusMiB;
 
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double statusMiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
-    return -1;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A bumpy grid of columns x rows quads, two triangles each.
-void writeGrid(const std::string& obj, const std::string& vn, int columns, int rows) {
-    std::FILE* f = std::fopen(obj.c_str(), "w");
-    std::FILE* g = std::fopen(vn.c_str(), "w");
-    if (!f || !g) std::exit(1);
+// The bumpy grid of bench::writeObjGrid as a 3VN file with one normal that no face uses.
+void write3vnGrid(const std::string& path, int columns, int rows) {
+    std::FILE* g = std::fopen(path.c_str(), "w");
+    if (!g) std::exit(1);
     const long vertices = long(columns + 1) * (rows + 1), triangles = 2L * columns * rows;
-    std::fprintf(f, "# %d x %d quads as triangles, no normals\n", columns, rows);
     std::fprintf(g, "%ld\n1\n%ld\n", vertices, triangles);
     for (int y = 0; y <= rows; ++y)
-        for (int x = 0; x <= columns; ++x) {
-            const double h = 0.05 * std::sin(x * 0.05) * std::cos(y * 0.07);
-            std::fprintf(f, "v %.6f %.6f %.6f\n", x * 0.01, y * 0.01, h);
-            std::fprintf(g, "%.6f %.6f %.6f\n", x * 0.01, y * 0.01, h);
-        }
+        for (int x = 0; x <= columns; ++x)
+            std::fprintf(g, "%.6f %.6f %.6f\n", x * 0.01, y * 0.01, bench::gridHeight(x, y));
     std::fprintf(g, "0 0 1\n");
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x) {
-            const long a = long(y) * (columns + 1) + x + 1, b = a + 1, c = a + columns + 1,
-                       d = c + 1;
-            std::fprintf(f, "f %ld %ld %ld\nf %ld %ld %ld\n", a, b, d, a, d, c);
-            std::fprintf(g, "3 %ld %ld %ld 0 0 0\n3 %ld %ld %ld 0 0 0\n", a - 1, b - 1, d - 1,
-                         a - 1, d - 1, c - 1);
+            const long a = long(y) * (columns + 1) + x, b = a + 1, c = a + columns + 1, d = c + 1;
+            std::fprintf(g, "3 %ld %ld %ld 0 0 0\n3 %ld %ld %ld 0 0 0\n", a, b, d, a, d, c);
         }
-    std::fclose(f);
     std::fclose(g);
 }
 
@@ -106,7 +83,8 @@ int main(int argc, char** argv) {
     const int columns = 1000, rows = int((triangles / 2 + columns - 1) / columns);
     const std::string base = "/tmp/sdlview-mesh-bench-" + std::to_string(getpid());
     const auto start = Clock::now();
-    writeGrid(base + ".obj", base + ".3vn", columns, rows);
+    if (bench::writeObjGrid(base + ".obj", columns, rows) == 0) return 1;
+    write3vnGrid(base + ".3vn", columns, rows);
     std::printf("generated %d x %d quads in %.2f s\n", columns, rows, seconds(start));
     for (int run = 0; run < 2; ++run) {
         load(base + ".obj", MESH_OBJ, "OBJ without normals");

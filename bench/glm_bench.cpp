@@ -14,59 +14,18 @@
 #include <iostream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "glm/GLMLib.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// The process's peak resident memory since the last reset, in MiB (Linux).
-double peakMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
-double currentMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A bumpy grid of columns x rows quads, two triangles each, written as it goes.
-std::size_t writeGrid(const std::string& path, int columns, int rows) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return 0;
-    std::fprintf(f, "# %d x %d quads as triangles, no normals\n", columns, rows);
-    for (int y = 0; y <= rows; ++y)
-        for (int x = 0; x <= columns; ++x)
-            std::fprintf(f, "v %.6f %.6f %.6f\n", x * 0.01, y * 0.01,
-                         0.05 * std::sin(x * 0.05) * std::cos(y * 0.07));
-    std::fprintf(f, "g grid\n");
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
-            const long a = long(y) * (columns + 1) + x + 1, b = a + 1, c = a + columns + 1,
-                       d = c + 1;
-            std::fprintf(f, "f %ld %ld %ld\nf %ld %ld %ld\n", a, b, d, a, d, c);
-        }
-    const long size = std::ftell(f);
-    std::fclose(f);
-    return std::size_t(size);
-}
+using bench::Clock;
+using bench::resetPeak;
+using bench::seconds;
 
 void meshChain(const std::string& path) {
     resetPeak();
-    const double before = currentMiB();
+    const double before = bench::statusMiB("VmRSS:");
     const auto start = Clock::now();
     GLMModel* m = GLMLib::_glmReadOBJ(path);
     if (!m) {
@@ -88,7 +47,7 @@ void meshChain(const std::string& path) {
                 "vertex normals %.3f s, unitize %.3f s; total %.3f s; peak %.0f MiB "
                 "(%.0f MiB before)\n",
                 m->numvertices, m->numtriangles, m->numnormals, read, facets, normals, unitize,
-                total, peakMiB(), before);
+                total, bench::statusMiB("VmHWM:"), before);
     GLMLib::_glmDelete(m);
 }
 
@@ -103,13 +62,14 @@ void hugeComment(const std::string& path) {
     }
     ::close(fd);
     resetPeak();
-    const double before = currentMiB();
+    const double before = bench::statusMiB("VmRSS:");
     const auto start = Clock::now();
     GLMModel* m = GLMLib::_glmReadOBJ(path);
     const double took = seconds(start);
     std::printf("one comment line of %.1f GiB: %u triangles, read %.3f s, peak %.0f MiB "
                 "(%.0f MiB before)\n",
-                double(length) / (1 << 30), m ? m->numtriangles : 0u, took, peakMiB(), before);
+                double(length) / (1 << 30), m ? m->numtriangles : 0u, took,
+                bench::statusMiB("VmHWM:"), before);
     if (m) GLMLib::_glmDelete(m);
     std::remove(path.c_str());
 }
@@ -129,7 +89,7 @@ int main(int argc, char** argv) {
     const std::string base = "/tmp/sdlview-glm-bench-" + std::to_string(getpid());
     const std::string grid = base + ".obj";
     const auto start = Clock::now();
-    const std::size_t bytes = writeGrid(grid, columns, rows);
+    const std::size_t bytes = bench::writeObjGrid(grid, columns, rows);
     std::printf("generated %s: %.1f MB in %.2f s\n", grid.c_str(), bytes / 1e6, seconds(start));
     for (int run = 0; run < 3; ++run) meshChain(grid);
     std::remove(grid.c_str());
