@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "math/ScalarFunctions.h"
@@ -83,10 +84,15 @@ bool walkable(const MeshData& g, const Point3D& s, const Vector3D& d, double eps
            std::fabs(s.z) <= b && tameComponent(d.x) && tameComponent(d.y) && tameComponent(d.z);
 }
 
-// The extent around the placed points.
-void placedExtent(const std::vector<Point3D>& points, const AffineMatrix& placed, BoxExtent& out) {
-    PointSet set(int(points.size()));
-    std::copy(points.begin(), points.end(), set.points.begin());
+// The vertices, to be placed.
+PointSet vertexSet(const MeshData& g) {
+    PointSet set(int(g.vertexList.size()));
+    std::copy(g.vertexList.begin(), g.vertexList.end(), set.points.begin());
+    return set;
+}
+
+// The extent around the points of set, placed.
+void placedExtent(PointSet set, const AffineMatrix& placed, BoxExtent& out) {
     set.transformAll(placed);
     out = BoxExtent();
     out.build(set, EXTENT_MARGIN);
@@ -120,7 +126,7 @@ void Mesh::triangulate() {
 
 void Mesh::makeExtent() {
     auto e = std::make_unique<BoxExtent>();
-    placedExtent(geometryData->vertexList, transformation, *e);
+    placedExtent(vertexSet(*geometryData), transformation, *e);
     extent = std::move(e);
 }
 
@@ -136,15 +142,15 @@ bool Mesh::makeExtentFor(const AffineMatrix& placed, BoxExtent& out) const {
         norm = std::max(norm, std::fabs(placed.m[row]) + std::fabs(placed.m[4 + row]) +
                                   std::fabs(placed.m[8 + row]));
     if (g.vertexList.size() <= 8 || !(norm * g.hitMargin <= EXTENT_MARGIN / 20)) {
-        placedExtent(g.vertexList, placed, out);
+        placedExtent(vertexSet(g), placed, out);
         return true;
     }
     const Box& b = g.vertexBounds;
-    std::vector<Point3D> corners;
+    PointSet corners(8);
     for (int c = 0; c < 8; ++c)
-        corners.emplace_back(c & 1 ? b.hi[0] : b.lo[0], c & 2 ? b.hi[1] : b.lo[1],
-                             c & 4 ? b.hi[2] : b.lo[2]);
-    placedExtent(corners, placed, out);
+        corners.points[std::size_t(c)] = Point3D(
+            c & 1 ? b.hi[0] : b.lo[0], c & 2 ? b.hi[1] : b.lo[1], c & 4 ? b.hi[2] : b.lo[2]);
+    placedExtent(std::move(corners), placed, out);
     return true;
 }
 

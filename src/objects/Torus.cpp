@@ -78,30 +78,27 @@ bool Torus::localBounds(Box& box) const {
 // The extent is asked only about rays with hits: it decides nothing for the others, which miss
 // either way, and most rays that reach the torus come through the scene's boxes, which have
 // tested nearly the same box already.
-bool Torus::hit(const Ray& ray, HitList& inter) const {
+bool Torus::hitRecords(const Ray& ray, HitList& inter, bool firstOnly) const {
     // Same start and direction as transformRay, without copying a whole ray.
-    const AffineMatrix& inverse = inverseFor(ray);
-    if (!hitLocal(transformPoint(inverse, ray.start), transformVector(inverse, ray.dir), inter))
-        return false;
-    const Extent* e = extentFor(ray);
-    if (e && !e->intersects(ray)) {
-        inter.numHits = 0;
-        return false;
-    }
-    return true;
-}
-
-bool Torus::firstHit(const Ray& ray, HitList& inter) const {
     const AffineMatrix& inverse = inverseFor(ray);
     const Point3D s = transformPoint(inverse, ray.start);
     const Vector3D d = transformVector(inverse, ray.dir);
     double t[4];
-    if (hitTimes(s, d, t) == 0) return false;
+    const int n = hitTimes(s, d, t);
+    if (n == 0) return false;
     const Extent* e = extentFor(ray);
     if (e && !e->intersects(ray)) return false;
-    inter.numHits = 1;
-    record(s, d, t[0], true, inter.hits[0]);
+    inter.numHits = firstOnly ? 1 : n;
+    for (int i = 0; i < inter.numHits; ++i) record(s, d, t[i], i % 2 == 0, inter.hits[i]);
     return true;
+}
+
+bool Torus::hit(const Ray& ray, HitList& inter) const {
+    return hitRecords(ray, inter, false);
+}
+
+bool Torus::firstHit(const Ray& ray, HitList& inter) const {
+    return hitRecords(ray, inter, true);
 }
 
 bool Torus::hitLocal(const Point3D& s, const Vector3D& d, HitList& inter) const {

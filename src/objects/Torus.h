@@ -28,5 +28,7 @@ public:
 private:
     // The times of the hits, ascending: the quartic's positive roots within the bounds.
     int hitTimes(const Point3D& s, const Vector3D& d, double times[4]) const;
+    // hit's records, or with firstOnly the first of them alone.
+    bool hitRecords(const Ray& ray, HitList& inter, bool firstOnly) const;
     void record(const Point3D& s, const Vector3D& d, double t, bool entering, HitRecord& h) const;
 };

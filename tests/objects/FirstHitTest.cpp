@@ -9,8 +9,10 @@
 #include "ObjectFixtures.h"
 #include "objects/Cube.h"
 #include "objects/Torus.h"
+#include "support/HitSupport.h"
 
 using namespace objtest;
+using testsupport::sameRecord;
 
 namespace {
 
@@ -20,21 +22,6 @@ std::unique_ptr<Torus> torus(double tube, double ring, const Pose& pl) {
     t->ringRadius = ring;
     place(*t, pl);
     return t;
-}
-
-void expectSameRecord(const HitRecord& a, const HitRecord& b) {
-    EXPECT_EQ(a.hitTime, b.hitTime);
-    EXPECT_EQ(a.hitObject, b.hitObject);
-    EXPECT_EQ(a.surface, b.surface);
-    EXPECT_EQ(a.isEntering, b.isEntering);
-    EXPECT_EQ(a.hitPoint.x, b.hitPoint.x);
-    EXPECT_EQ(a.hitPoint.y, b.hitPoint.y);
-    EXPECT_EQ(a.hitPoint.z, b.hitPoint.z);
-    EXPECT_EQ(a.baryU, b.baryU);
-    EXPECT_EQ(a.baryV, b.baryV);
-    EXPECT_EQ(a.hitNormal.x, b.hitNormal.x);
-    EXPECT_EQ(a.hitNormal.y, b.hitNormal.y);
-    EXPECT_EQ(a.hitNormal.z, b.hitNormal.z);
 }
 
 } // namespace
@@ -78,7 +65,7 @@ TEST(FirstHit, IsTheFirstRecordOfHit) {
             ASSERT_EQ(obj->firstHit(ray, first) && first.numHits > 0, any) << "ray " << i;
             if (!any) continue;
             ++hits;
-            expectSameRecord(first.hits[0], all.hits[0]);
+            EXPECT_TRUE(sameRecord(first.hits[0], all.hits[0])) << "ray " << i;
             // From each hit on to a random point: a feeler from the surface, or a ray inside.
             const Point3D on = ray.start + ray.dir * all.hits[0].hitTime;
             const Point3D to(3 * c.size * u(rng), 3 * c.size * u(rng), 3 * c.size * u(rng));
@@ -88,7 +75,7 @@ TEST(FirstHit, IsTheFirstRecordOfHit) {
             ASSERT_EQ(obj->firstHit(feeler, firstFrom) && firstFrom.numHits > 0, anyFrom);
             if (!anyFrom) continue;
             ++fromSurface;
-            expectSameRecord(firstFrom.hits[0], allFrom.hits[0]);
+            EXPECT_TRUE(sameRecord(firstFrom.hits[0], allFrom.hits[0])) << "feeler " << i;
         }
         EXPECT_GT(hits, 50); // the thin tube has the fewest
         EXPECT_GT(fromSurface, 30);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,8 +10,10 @@
 #include "objects/Cube.h"
 #include "objects/Sphere.h"
 #include "objects/TaperedCylinder.h"
+#include "support/HitSupport.h"
 
 using namespace objtest;
+using testsupport::sameBits;
 
 namespace {
 
@@ -324,10 +325,6 @@ TEST(PrimitiveHit, ScaledAndRotatedTaperedCylinder) {
 }
 
 namespace {
-
-bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // The sphere and cube tests as plainly written, every square root and division taken: the
 // shortcuts of the real ones must give the same records bit for bit.
