@@ -178,11 +178,12 @@ void PngRowWriter::fail() {
     ok = false;
     finished = true;
     state.reset();
+    // A file that could not be opened was never truncated: whatever stands there stays.
     if (file) {
         std::fclose(file);
         file = nullptr;
+        removePartial(fileName);
     }
-    removePartial(fileName);
 }
 
 bool writePNGFile(const RGBApixmap& image, const std::string& fileName, int level) {
