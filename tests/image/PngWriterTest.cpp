@@ -168,6 +168,9 @@ TEST(PngWriter, RowsWrittenOneByOneGiveThePicture) {
 // A file the writer cannot open (here: no descriptor left, which holds even for root) was never
 // truncated, so what stands there is kept.
 TEST(PngWriter, AFileThatCannotBeOpenedIsLeftAlone) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+#endif
     TempDir dir;
     const std::string kept = dir.path() + "/kept.png";
     std::ofstream(kept) << "earlier picture";
