@@ -31,44 +31,8 @@ void chooseFilters(png_structp png, int level) {
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
 }
 
-// Everything libpng may jump out of lives here, with no C++ objects of its own, so the
-// longjmp skips no destructor.
-bool writeRows(FILE* file, const RGBApixmap& image, unsigned char* row, int level) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    const int cols = image.getNumCols(), rows = image.getNumRows();
-    png_init_io(png, file);
-    png_set_compression_level(png, level);
-    chooseFilters(png, level);
-    png_set_IHDR(png, info, png_uint_32(cols), png_uint_32(rows), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const RGBA* pixels = image.getPixels();
-    for (int r = rows - 1; r >= 0; --r) {
-        const RGBA* in = pixels + std::size_t(r) * std::size_t(cols);
-        unsigned char* p = row;
-        for (int x = 0; x < cols; ++x, ++in, p += 3) {
-            p[0] = in->r;
-            p[1] = in->g;
-            p[2] = in->b;
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-// The same three steps for a stream, each apart: the jump buffer is set in each.
+// Everything libpng may jump out of lives in these three, with no C++ objects of their own, so
+// the longjmp skips no destructor; the jump buffer is set in each.
 bool startStream(FILE* file, png_structp& png, png_infop& info, int cols, int rows, int level) {
     png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) return false;
@@ -178,31 +142,18 @@ void PngRowWriter::fail() {
     ok = false;
     finished = true;
     state.reset();
+    // A file that could not be opened was never truncated: whatever stands there stays.
     if (file) {
         std::fclose(file);
         file = nullptr;
+        removePartial(fileName);
     }
-    removePartial(fileName);
 }
 
 bool writePNGFile(const RGBApixmap& image, const std::string& fileName, int level) {
-    const std::string where = "writePNGFile() -> ";
-    if (image.getNumRows() <= 0 || image.getNumCols() <= 0) {
-        std::cout << where << "can't write an empty image to file [" << shownFileName(fileName)
-                  << "]." << std::endl;
-        return false;
-    }
-    std::vector<unsigned char> row(std::size_t(image.getNumCols()) * 3);
-    FILE* file = std::fopen(fileName.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok) {
-        ok = writeRows(file, image, row.data(), level);
-        // Buffered data reaches the disk only here; a full disk shows up now.
-        ok = std::fclose(file) == 0 && ok;
-        // A half-written image is of no use.
-        if (!ok) removePartial(fileName);
-    }
-    if (!ok)
-        std::cout << where << "can't write file [" << shownFileName(fileName) << "]." << std::endl;
-    return ok;
+    const int cols = image.getNumCols(), rows = image.getNumRows();
+    PngRowWriter writer(fileName, cols, rows, level);
+    for (int r = rows - 1; r >= 0 && writer.good(); --r)
+        writer.writeRow(image.getPixels() + std::size_t(r) * std::size_t(cols));
+    return writer.finish();
 }

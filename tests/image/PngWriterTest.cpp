@@ -1,8 +1,11 @@
 // PNG output: pixels and orientation read back through libpng, and the failures.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,4 +163,26 @@ TEST(PngWriter, RowsWrittenOneByOneGiveThePicture) {
         EXPECT_FALSE(w.finish());
     });
     EXPECT_EQ(printed, "writePNGFile() -> can't write file [/dev/full].\n");
+}
+
+// A file the writer cannot open (here: no descriptor left, which holds even for root) was never
+// truncated, so what stands there is kept.
+TEST(PngWriter, AFileThatCannotBeOpenedIsLeftAlone) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors";
+#endif
+    TempDir dir;
+    const std::string kept = dir.path() + "/kept.png";
+    std::ofstream(kept) << "earlier picture";
+    const auto writeWithoutDescriptors = [&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        PngRowWriter w(kept, 2, 2, 1);
+        const bool finished = w.finish();
+        _exit(!finished && std::filesystem::exists(kept) ? 0 : 1);
+    };
+    EXPECT_EXIT(writeWithoutDescriptors(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testsupport::readFile(kept), "earlier picture");
 }
