@@ -36,11 +36,7 @@ Vector3D rotated(const Vector3D& v, const Vector3D& k, double angle) {
 }
 
 bool sameFrame(const Camera& a, const Camera& b) {
-    auto same = [](const Vector3D& p, const Vector3D& q) {
-        return p.x == q.x && p.y == q.y && p.z == q.z;
-    };
-    return a.eye.x == b.eye.x && a.eye.y == b.eye.y && a.eye.z == b.eye.z && same(a.u, b.u) &&
-           same(a.v, b.v) && same(a.n, b.n) && a.viewAngle == b.viewAngle &&
+    return a.eye == b.eye && a.u == b.u && a.v == b.v && a.n == b.n && a.viewAngle == b.viewAngle &&
            a.shapeWindow.left == b.shapeWindow.left && a.shapeWindow.top == b.shapeWindow.top;
 }
 } // namespace
