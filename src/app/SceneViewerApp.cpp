@@ -103,10 +103,7 @@ void SceneViewerApp::drawOverlays() {
     if (!pickedLines.empty()) {
         // The whole tree shows, also where it runs inside the objects drawn.
         if (depthBuffered) glDisable(GL_DEPTH_TEST);
-        for (const PathSegment& s : pickedLines) {
-            setColourAndEmission(s.colour);
-            drawLine3D(s.from, s.to);
-        }
+        drawPaths(pickedLines);
         if (depthBuffered) glEnable(GL_DEPTH_TEST);
     }
     if (showEye) {
@@ -174,7 +171,7 @@ void SceneViewerApp::startPass() {
         sequenceTimer.stopTiming();
         std::cout << renderReport(sequenceTimer.elapsedSeconds(), sequenceRays + tracedRays)
                   << std::endl;
-        if (o.recordNormals || o.recordRays) drawTracedPaths();
+        if (o.recordNormals || o.recordRays) drawPaths(tracedPaths);
         drawOverlays();
         present();
     }
@@ -204,7 +201,7 @@ void SceneViewerApp::refine() {
         sequenceTimer.stopTiming();
         std::cout << renderReport(sequenceTimer.elapsedSeconds(), sequenceRays) << std::endl;
         drawPicture(tracedPicture);
-        if (sequenceOptions.recordNormals || sequenceOptions.recordRays) drawTracedPaths();
+        if (sequenceOptions.recordNormals || sequenceOptions.recordRays) drawPaths(tracedPaths);
         drawOverlays();
         present();
         return;
@@ -236,7 +233,7 @@ void SceneViewerApp::refreshPicture() {
     }
     drawPicture(tracedPicture);
     const TraceOptions o = traceOptions();
-    if (o.recordNormals || o.recordRays) drawTracedPaths();
+    if (o.recordNormals || o.recordRays) drawPaths(tracedPaths);
     drawOverlays();
     present();
 }

@@ -87,7 +87,7 @@ void TOpenGLApp::rayTraceScene(const TraceOptions& requested, const ParallelPlan
     if (!traceIntoWindow(requested, plan)) return;
     timer.stopTiming();
     std::cout << renderReport(timer.elapsedSeconds(), tracedRays) << std::endl;
-    if (requested.recordNormals || requested.recordRays) drawTracedPaths();
+    if (requested.recordNormals || requested.recordRays) drawPaths(tracedPaths);
 }
 
 bool TOpenGLApp::traceIntoWindow(const TraceOptions& requested, const ParallelPlan* plan) {
@@ -131,8 +131,8 @@ bool TOpenGLApp::traceIntoWindow(const TraceOptions& requested, const ParallelPl
     return true;
 }
 
-void TOpenGLApp::drawTracedPaths() {
-    for (const PathSegment& s : tracedPaths) {
+void TOpenGLApp::drawPaths(const std::vector<PathSegment>& paths) {
+    for (const PathSegment& s : paths) {
         setColourAndEmission(s.colour);
         drawLine3D(s.from, s.to);
     }
