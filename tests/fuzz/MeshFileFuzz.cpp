@@ -1,11 +1,7 @@
 // libFuzzer target of the mesh text formats (3VN, 3DV, 3DM) and of what meshes do with them.
 //
-// Build and run (clang):
-//   cmake --preset fuzz && cmake --build --preset fuzz
-//   mkdir -p /tmp/mesh-corpus
-//   build/fuzz/tests/fuzz/mesh_fuzz -max_len=4096 -max_total_time=300 -dict=tests/fuzz/mesh.dict \
-//       /tmp/mesh-corpus tests/fuzz/mesh_corpus
-// A crashing input is written as crash-<hash> into the working directory; keep it under
+// scripts/fuzz builds and runs it (scripts/fuzz 300 mesh_fuzz for five minutes); an input that
+// fails is kept under build/fuzz/fuzz-runs/mesh_fuzz/ and belongs under
 // tests/data/mesh/ as a regression fixture with a test.
 //
 // The first byte chooses the format, the rest is the file. A read either fails with its one
