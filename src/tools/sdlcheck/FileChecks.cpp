@@ -10,11 +10,11 @@
 #include "trace/PolylineFile.h"
 #include "util/NumberText.h"
 
-namespace {
-
-std::string plural(std::uint64_t n, const std::string& one, const std::string& many) {
+std::string counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+namespace {
 
 // "x from 0 to 10, y from -1 to 2" over what was read.
 struct Bounds {
@@ -87,9 +87,9 @@ bool checkCameraPathFile(const std::string& file, std::ostream& out) {
             << " gives no path; a path needs at least 2 points." << std::endl;
         break;
     case CameraPathRead::Truncated:
-        out << file << ": the file promises " << plural(path.statedCount(), "point", "points")
+        out << file << ": the file promises " << counted(path.statedCount(), "point", "points")
             << " but a point is missing or malformed after "
-            << plural(path.pointsRead(), "point", "points") << "." << std::endl;
+            << counted(path.pointsRead(), "point", "points") << "." << std::endl;
         break;
     case CameraPathRead::Unmeasurable:
         out << file << ": the segment from point " << path.pointsRead() << " to point "
@@ -113,8 +113,8 @@ bool checkCameraPathFile(const std::string& file, std::ostream& out) {
         bounds.add(v);
         if (i > 0) length += CameraPath::segmentLength(path.point(i - 1), p);
     }
-    out << file << ": camera path of " << plural(n, "point", "points") << ", "
-        << plural(n - 1, "segment", "segments") << ", " << doubleToString(length) << " long; "
+    out << file << ": camera path of " << counted(n, "point", "points") << ", "
+        << counted(n - 1, "segment", "segments") << ", " << doubleToString(length) << " long; "
         << bounds.text() << "." << std::endl;
     return how == CameraPathRead::Complete;
 }
@@ -137,10 +137,10 @@ bool checkPolylineFile(const std::string& file, std::ostream& out) {
         return false;
     case PolylineRead::Truncated:
         out << file << ": the file promises "
-            << plural(lines.statedCount(), "polyline", "polylines")
+            << counted(lines.statedCount(), "polyline", "polylines")
             << " but a count or a number is missing or malformed after "
-            << plural(lines.polylineCount(), "polyline", "polylines") << " and "
-            << plural(lines.pointCount(), "point", "points") << "; reading stopped there."
+            << counted(lines.polylineCount(), "polyline", "polylines") << " and "
+            << counted(lines.pointCount(), "point", "points") << "; reading stopped there."
             << std::endl;
         break;
     }
@@ -150,8 +150,8 @@ bool checkPolylineFile(const std::string& file, std::ostream& out) {
             const double v[2] = {p.x, p.y};
             bounds.add(v);
         }
-    out << file << ": " << plural(lines.polylineCount(), "polyline", "polylines") << ", "
-        << plural(lines.pointCount(), "point", "points");
+    out << file << ": " << counted(lines.polylineCount(), "polyline", "polylines") << ", "
+        << counted(lines.pointCount(), "point", "points");
     if (!bounds.empty) out << "; " << bounds.text();
     out << "." << std::endl;
     return how == PolylineRead::Complete;

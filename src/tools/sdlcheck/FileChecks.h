@@ -5,6 +5,7 @@
 // reader's problems into compiler-style lines instead.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -12,6 +13,9 @@ struct CheckOptions {
     bool strict = false;  // scenes: warnings (lowered values) count as problems
     bool verbose = false; // scenes: the reader's own lines on standard output too
 };
+
+// "1 point", "3 points": a count and its noun, as the checks' lines give them.
+std::string counted(std::uint64_t n, const char* one, const char* many);
 
 bool checkBmpFile(const std::string& file, std::ostream& out);
 bool checkCameraPathFile(const std::string& file, std::ostream& out);

@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string counted(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string boundsText(const double low[3], const double high[3]) {
     static const char* names[] = {"x", "y", "z"};
     std::string t;
