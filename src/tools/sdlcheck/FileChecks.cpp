@@ -14,9 +14,18 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string boundsText(const double* low, const double* high, int axes) {
+    static const char* names[] = {"x", "y", "z"};
+    std::string t;
+    for (int i = 0; i < axes; ++i)
+        t += std::string(i ? ", " : "") + names[i] + " from " + doubleToString(low[i]) + " to " +
+             doubleToString(high[i]);
+    return t;
+}
+
 namespace {
 
-// "x from 0 to 10, y from -1 to 2" over what was read.
+// The bounds of what was read, point by point.
 struct Bounds {
     double low[3], high[3];
     int axes;
@@ -30,14 +39,7 @@ struct Bounds {
         }
         empty = false;
     }
-    std::string text() const {
-        static const char* names[] = {"x", "y", "z"};
-        std::string t;
-        for (int i = 0; i < axes; ++i)
-            t += std::string(i ? ", " : "") + names[i] + " from " + doubleToString(low[i]) +
-                 " to " + doubleToString(high[i]);
-        return t;
-    }
+    std::string text() const { return boundsText(low, high, axes); }
 };
 
 } // namespace
