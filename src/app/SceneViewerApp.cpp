@@ -36,11 +36,7 @@ Vector3D rotated(const Vector3D& v, const Vector3D& k, double angle) {
 }
 
 bool sameFrame(const Camera& a, const Camera& b) {
-    auto same = [](const Vector3D& p, const Vector3D& q) {
-        return p.x == q.x && p.y == q.y && p.z == q.z;
-    };
-    return a.eye.x == b.eye.x && a.eye.y == b.eye.y && a.eye.z == b.eye.z && same(a.u, b.u) &&
-           same(a.v, b.v) && same(a.n, b.n) && a.viewAngle == b.viewAngle &&
+    return a.eye == b.eye && a.u == b.u && a.v == b.v && a.n == b.n && a.viewAngle == b.viewAngle &&
            a.shapeWindow.left == b.shapeWindow.left && a.shapeWindow.top == b.shapeWindow.top;
 }
 } // namespace
@@ -107,10 +103,7 @@ void SceneViewerApp::drawOverlays() {
     if (!pickedLines.empty()) {
         // The whole tree shows, also where it runs inside the objects drawn.
         if (depthBuffered) glDisable(GL_DEPTH_TEST);
-        for (const PathSegment& s : pickedLines) {
-            setColourAndEmission(s.colour);
-            drawLine3D(s.from, s.to);
-        }
+        drawPaths(pickedLines);
         if (depthBuffered) glEnable(GL_DEPTH_TEST);
     }
     if (showEye) {
@@ -178,7 +171,7 @@ void SceneViewerApp::startPass() {
         sequenceTimer.stopTiming();
         std::cout << renderReport(sequenceTimer.elapsedSeconds(), sequenceRays + tracedRays)
                   << std::endl;
-        if (o.recordNormals || o.recordRays) drawTracedPaths();
+        if (o.recordNormals || o.recordRays) drawPaths(tracedPaths);
         drawOverlays();
         present();
     }
@@ -208,7 +201,7 @@ void SceneViewerApp::refine() {
         sequenceTimer.stopTiming();
         std::cout << renderReport(sequenceTimer.elapsedSeconds(), sequenceRays) << std::endl;
         drawPicture(tracedPicture);
-        if (sequenceOptions.recordNormals || sequenceOptions.recordRays) drawTracedPaths();
+        if (sequenceOptions.recordNormals || sequenceOptions.recordRays) drawPaths(tracedPaths);
         drawOverlays();
         present();
         return;
@@ -240,7 +233,7 @@ void SceneViewerApp::refreshPicture() {
     }
     drawPicture(tracedPicture);
     const TraceOptions o = traceOptions();
-    if (o.recordNormals || o.recordRays) drawTracedPaths();
+    if (o.recordNormals || o.recordRays) drawPaths(tracedPaths);
     drawOverlays();
     present();
 }

@@ -292,8 +292,8 @@ protected:
     // counted, recorded and painted lands in tracedRays, tracedPaths and tracedPicture. False
     // (after the message) while accumulation anti-aliasing is on.
     bool traceIntoWindow(const TraceOptions& options, const ParallelPlan* plan);
-    // The paths of the last run as 3-D lines in the camera's view.
-    void drawTracedPaths();
+    // Recorded paths (a run's, a pick's tree) as 3-D lines in the camera's view.
+    void drawPaths(const std::vector<PathSegment>& paths);
     // A picture of the window's size drawn pixel for pixel over the whole window; the
     // camera's matrices stay.
     void drawPicture(const RGBApixmap& picture);

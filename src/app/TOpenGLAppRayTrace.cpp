@@ -33,6 +33,28 @@ void drawPixelExact(const RGBApixmap& picture) {
     glPopAttrib();
 }
 
+// The window's pixel coordinates, with no model transform, while it lives; the camera's
+// matrices come back after.
+class PixelWindow {
+public:
+    PixelWindow(TOpenGLApp& app, int width, int height) {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        app.setWindow(0, height, width, 0);
+    }
+    ~PixelWindow() {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    PixelWindow(const PixelWindow&) = delete;
+    PixelWindow& operator=(const PixelWindow&) = delete;
+};
+
 // The picture grows in an 8-bit canvas of the whole window, started from what the OpenGL
 // drawing left. After each row of blocks the whole canvas is drawn and presented: a swap
 // leaves the back buffer undefined, so drawing only the new blocks would split the picture
@@ -87,7 +109,7 @@ void TOpenGLApp::rayTraceScene(const TraceOptions& requested, const ParallelPlan
     if (!traceIntoWindow(requested, plan)) return;
     timer.stopTiming();
     std::cout << renderReport(timer.elapsedSeconds(), tracedRays) << std::endl;
-    if (requested.recordNormals || requested.recordRays) drawTracedPaths();
+    if (requested.recordNormals || requested.recordRays) drawPaths(tracedPaths);
 }
 
 bool TOpenGLApp::traceIntoWindow(const TraceOptions& requested, const ParallelPlan* plan) {
@@ -99,13 +121,7 @@ bool TOpenGLApp::traceIntoWindow(const TraceOptions& requested, const ParallelPl
     TraceOptions options = requested;
     if (options.bundleSize < 1) options.bundleSize = 1;
 
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    setWindow(0, windowHeight, windowWidth, 0);
-
+    const PixelWindow window(*this, windowWidth, windowHeight);
     glDisable(GL_DEPTH_TEST);
     for (unsigned i = 0; i < 8; ++i) resetAttenuation(GL_LIGHT0 + i);
     glDisable(GL_FOG);
@@ -123,31 +139,17 @@ bool TOpenGLApp::traceIntoWindow(const TraceOptions& requested, const ParallelPl
         tracedPicture = std::move(sink.getImage());
     }
     if (depthBuffered) glEnable(GL_DEPTH_TEST);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
     return true;
 }
 
-void TOpenGLApp::drawTracedPaths() {
-    for (const PathSegment& s : tracedPaths) {
+void TOpenGLApp::drawPaths(const std::vector<PathSegment>& paths) {
+    for (const PathSegment& s : paths) {
         setColourAndEmission(s.colour);
         drawLine3D(s.from, s.to);
     }
 }
 
 void TOpenGLApp::drawPicture(const RGBApixmap& picture) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    setWindow(0, windowHeight, windowWidth, 0);
+    const PixelWindow window(*this, windowWidth, windowHeight);
     drawPixelExact(picture);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }

@@ -1,11 +1,7 @@
 // libFuzzer target of the mesh text formats (3VN, 3DV, 3DM) and of what meshes do with them.
 //
-// Build and run (clang):
-//   cmake --preset fuzz && cmake --build --preset fuzz
-//   mkdir -p /tmp/mesh-corpus
-//   build/fuzz/tests/fuzz/mesh_fuzz -max_len=4096 -max_total_time=300 -dict=tests/fuzz/mesh.dict \
-//       /tmp/mesh-corpus tests/fuzz/mesh_corpus
-// A crashing input is written as crash-<hash> into the working directory; keep it under
+// scripts/fuzz builds and runs it (scripts/fuzz 300 mesh_fuzz for five minutes); an input that
+// fails is kept under build/fuzz/fuzz-runs/mesh_fuzz/ and belongs under
 // tests/data/mesh/ as a regression fixture with a test.
 //
 // The first byte chooses the format, the rest is the file. A read either fails with its one
@@ -45,9 +41,9 @@ bool same(double a, double b) {
 bool sameRecord(const HitRecord& a, const HitRecord& b) {
     return same(a.hitTime, b.hitTime) && a.surface == b.surface && a.isEntering == b.isEntering &&
            same(a.hitPoint.x, b.hitPoint.x) && same(a.hitPoint.y, b.hitPoint.y) &&
-           same(a.hitPoint.z, b.hitPoint.z) && same(a.baryU, b.baryU) &&
-           same(a.baryV, b.baryV) && same(a.hitNormal.x, b.hitNormal.x) &&
-           same(a.hitNormal.y, b.hitNormal.y) && same(a.hitNormal.z, b.hitNormal.z);
+           same(a.hitPoint.z, b.hitPoint.z) && same(a.baryU, b.baryU) && same(a.baryV, b.baryV) &&
+           same(a.hitNormal.x, b.hitNormal.x) && same(a.hitNormal.y, b.hitNormal.y) &&
+           same(a.hitNormal.z, b.hitNormal.z);
 }
 
 } // namespace
@@ -85,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!counted) {
         check(g.vertexCount() == 0 && g.normalCount() == 0 && g.faceCount() == 0,
               "a refused file left something");
-        const std::string message =
-            out.rfind(reading, 0) == 0 ? out.substr(reading.size()) : out;
+        const std::string message = out.rfind(reading, 0) == 0 ? out.substr(reading.size()) : out;
         check(message.rfind("Mesh::readFromFile() -> ", 0) == 0, "a refusal without its message");
         check(message.find('\n') == message.size() - 1, "more than one message line");
         return 0;

@@ -1,11 +1,7 @@
 // libFuzzer target of the OBJ and MTL readers and of the processing the mesh reader applies.
 //
-// Build and run (clang):
-//   cmake --preset fuzz && cmake --build --preset fuzz
-//   mkdir -p /tmp/obj-corpus
-//   build/fuzz/tests/fuzz/obj_fuzz -max_len=4096 -max_total_time=300 -dict=tests/fuzz/obj.dict \
-//       /tmp/obj-corpus tests/fuzz/obj_corpus
-// A crashing input is written as crash-<hash> into the working directory; keep it under
+// scripts/fuzz builds and runs it (scripts/fuzz 300 obj_fuzz for five minutes); an input that
+// fails is kept under build/fuzz/fuzz-runs/obj_fuzz/ and belongs under
 // tests/data/glm/ as a regression fixture with a test.
 //
 // Every input is written as in.obj and also as m.mtl next to it, so "mtllib m.mtl" reads the

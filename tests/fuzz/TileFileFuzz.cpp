@@ -1,12 +1,9 @@
 // libFuzzer target of the tile reader (sdlrender merge's input): every input is written to a
 // file and read.
 //
-// Build and run (clang):
-//   scripts/build fuzz
-//   build/fuzz/tests/fuzz/tile_fuzz -dict=tests/fuzz/tile.dict -max_len=8192 \
-//       -max_total_time=300 /tmp/tile-corpus tests/fuzz/tile_corpus
-// A crashing input is written as crash-<hash> into the working directory; keep it under
-// tests/data/render/ with a test.
+// scripts/fuzz builds and runs it (scripts/fuzz 300 tile_fuzz for five minutes); an input that
+// fails is kept under build/fuzz/fuzz-runs/tile_fuzz/ and belongs under
+// tests/data/render/ as a regression fixture with a test.
 //
 // Besides the sanitizers' checks, a read must either give a tile whose band is that of its
 // number, with exactly its pixels, that writes and reads back the same, or fail with a reason

@@ -10,13 +10,22 @@
 #include "trace/PolylineFile.h"
 #include "util/NumberText.h"
 
-namespace {
-
-std::string plural(std::uint64_t n, const std::string& one, const std::string& many) {
+std::string counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "x from 0 to 10, y from -1 to 2" over what was read.
+std::string boundsText(const double* low, const double* high, int axes) {
+    static const char* names[] = {"x", "y", "z"};
+    std::string t;
+    for (int i = 0; i < axes; ++i)
+        t += std::string(i ? ", " : "") + names[i] + " from " + doubleToString(low[i]) + " to " +
+             doubleToString(high[i]);
+    return t;
+}
+
+namespace {
+
+// The bounds of what was read, point by point.
 struct Bounds {
     double low[3], high[3];
     int axes;
@@ -30,14 +39,7 @@ struct Bounds {
         }
         empty = false;
     }
-    std::string text() const {
-        static const char* names[] = {"x", "y", "z"};
-        std::string t;
-        for (int i = 0; i < axes; ++i)
-            t += std::string(i ? ", " : "") + names[i] + " from " + doubleToString(low[i]) +
-                 " to " + doubleToString(high[i]);
-        return t;
-    }
+    std::string text() const { return boundsText(low, high, axes); }
 };
 
 } // namespace
@@ -87,9 +89,9 @@ bool checkCameraPathFile(const std::string& file, std::ostream& out) {
             << " gives no path; a path needs at least 2 points." << std::endl;
         break;
     case CameraPathRead::Truncated:
-        out << file << ": the file promises " << plural(path.statedCount(), "point", "points")
+        out << file << ": the file promises " << counted(path.statedCount(), "point", "points")
             << " but a point is missing or malformed after "
-            << plural(path.pointsRead(), "point", "points") << "." << std::endl;
+            << counted(path.pointsRead(), "point", "points") << "." << std::endl;
         break;
     case CameraPathRead::Unmeasurable:
         out << file << ": the segment from point " << path.pointsRead() << " to point "
@@ -113,8 +115,8 @@ bool checkCameraPathFile(const std::string& file, std::ostream& out) {
         bounds.add(v);
         if (i > 0) length += CameraPath::segmentLength(path.point(i - 1), p);
     }
-    out << file << ": camera path of " << plural(n, "point", "points") << ", "
-        << plural(n - 1, "segment", "segments") << ", " << doubleToString(length) << " long; "
+    out << file << ": camera path of " << counted(n, "point", "points") << ", "
+        << counted(n - 1, "segment", "segments") << ", " << doubleToString(length) << " long; "
         << bounds.text() << "." << std::endl;
     return how == CameraPathRead::Complete;
 }
@@ -137,10 +139,10 @@ bool checkPolylineFile(const std::string& file, std::ostream& out) {
         return false;
     case PolylineRead::Truncated:
         out << file << ": the file promises "
-            << plural(lines.statedCount(), "polyline", "polylines")
+            << counted(lines.statedCount(), "polyline", "polylines")
             << " but a count or a number is missing or malformed after "
-            << plural(lines.polylineCount(), "polyline", "polylines") << " and "
-            << plural(lines.pointCount(), "point", "points") << "; reading stopped there."
+            << counted(lines.polylineCount(), "polyline", "polylines") << " and "
+            << counted(lines.pointCount(), "point", "points") << "; reading stopped there."
             << std::endl;
         break;
     }
@@ -150,8 +152,8 @@ bool checkPolylineFile(const std::string& file, std::ostream& out) {
             const double v[2] = {p.x, p.y};
             bounds.add(v);
         }
-    out << file << ": " << plural(lines.polylineCount(), "polyline", "polylines") << ", "
-        << plural(lines.pointCount(), "point", "points");
+    out << file << ": " << counted(lines.polylineCount(), "polyline", "polylines") << ", "
+        << counted(lines.pointCount(), "point", "points");
     if (!bounds.empty) out << "; " << bounds.text();
     out << "." << std::endl;
     return how == PolylineRead::Complete;

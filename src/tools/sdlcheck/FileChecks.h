@@ -5,6 +5,7 @@
 // reader's problems into compiler-style lines instead.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -12,6 +13,11 @@ struct CheckOptions {
     bool strict = false;  // scenes: warnings (lowered values) count as problems
     bool verbose = false; // scenes: the reader's own lines on standard output too
 };
+
+// "1 point", "3 points": a count and its noun, as the checks' lines give them.
+std::string counted(std::uint64_t n, const char* one, const char* many);
+// "x from 0 to 10, y from -1 to 2": the first axes (at most 3) of a box.
+std::string boundsText(const double* low, const double* high, int axes = 3);
 
 bool checkBmpFile(const std::string& file, std::ostream& out);
 bool checkCameraPathFile(const std::string& file, std::ostream& out);

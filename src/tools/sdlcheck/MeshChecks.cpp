@@ -9,24 +9,10 @@
 #include "objects/Mesh.h"
 #include "tools/sdlcheck/FileChecks.h"
 #include "util/LineTap.h"
-#include "util/NumberText.h"
 #include "util/ProgramExit.h"
 #include "util/ShownText.h"
 
 namespace {
-
-std::string counted(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string boundsText(const double low[3], const double high[3]) {
-    static const char* names[] = {"x", "y", "z"};
-    std::string t;
-    for (int i = 0; i < 3; ++i)
-        t += std::string(i ? ", " : "") + names[i] + " from " + doubleToString(low[i]) + " to " +
-             doubleToString(high[i]);
-    return t;
-}
 
 // The type the MESH statement gives a file name: its last three characters, either case.
 bool meshTypeOf(const std::string& name, MeshFileType& type, const char*& label) {

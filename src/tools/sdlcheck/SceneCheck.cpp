@@ -31,10 +31,6 @@ private:
     std::streambuf* previous;
 };
 
-std::string counted(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // "a.sdl:3:1: error: Scene::getGeometricObject() -> unknown keyword [ball] at line #3." and
 // its notes: the USE statements the token came through ("a.sdl:1:9: note: in DEF lamp used at
 // a.sdl:4:1"), and what the reader does next.
