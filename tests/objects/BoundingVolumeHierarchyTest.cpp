@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/BoundingVolumeHierarchy.h"
+#include "support/RandomCases.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ std::vector<Instructions> availableInstructions() {
     return all;
 }
 
-struct Rng {
-    std::mt19937_64 g;
-    explicit Rng(std::uint64_t seed) : g(seed) {}
-    double uni(double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); }
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(g); }
-};
+using testsupport::Rng;
 
 enum class Layout { Scattered, Nested, Identical, Flat };
 

@@ -25,6 +25,7 @@
 #include "scene/SceneReader.h"
 #include "support/HitSupport.h"
 #include "support/MeshSupport.h"
+#include "support/RandomCases.h"
 
 namespace {
 
@@ -32,20 +33,7 @@ using testsupport::sameBits;
 using testsupport::sameRecord;
 using ObjectList = SceneIntersector::ObjectList;
 
-struct Rng {
-    std::mt19937_64 g;
-    explicit Rng(std::uint64_t seed) : g(seed) {}
-    double uni(double a, double b) { return std::uniform_real_distribution<double>(a, b)(g); }
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(g); }
-    bool chance(double p) { return uni(0, 1) < p; }
-    Vector3D direction() {
-        Vector3D d;
-        do d = Vector3D(uni(-1, 1), uni(-1, 1), uni(-1, 1));
-        while (d.length() < 0.1 || d.length() > 1);
-        d.normalize();
-        return d;
-    }
-};
+using testsupport::Rng;
 
 // What a scene's transparencies look like: all in [0, 1], or some outside it (and -0), where
 // the product cannot stop early.
