@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "util/OutputFile.h"
 #include "util/ShownText.h"
 
 namespace {
@@ -45,9 +45,7 @@ bool writePFMFile(const std::vector<ColorRGB>& pixels, int width, int height,
         }
         // Buffered data reaches the disk only here; a full disk shows up now.
         ok = std::fclose(file) == 0 && ok;
-        // A half-written image is of no use; devices and pipes are left alone.
-        std::error_code ec;
-        if (!ok && std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
+        if (!ok) removePartialOutput(fileName);
     }
     if (!ok)
         std::cout << where << "can't write file [" << shownFileName(fileName) << "]." << std::endl;

@@ -5,10 +5,10 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <vector>
 
+#include "util/OutputFile.h"
 #include "util/ShownText.h"
 
 namespace {
@@ -61,10 +61,6 @@ bool endStream(png_structp png) {
 }
 
 // Removes a half-written image; devices and pipes are left alone.
-void removePartial(const std::string& fileName) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
-}
 
 } // namespace
 
@@ -94,7 +90,7 @@ PngRowWriter::~PngRowWriter() {
     state.reset();
     if (file) {
         std::fclose(file);
-        if (!finished) removePartial(fileName);
+        if (!finished) removePartialOutput(fileName);
     }
 }
 
@@ -126,7 +122,7 @@ bool PngRowWriter::finish() {
     file = nullptr;
     finished = true;
     if (!closed) {
-        removePartial(fileName);
+        removePartialOutput(fileName);
         std::cout << "writePNGFile() -> can't write file [" << shownFileName(fileName) << "]."
                   << std::endl;
         ok = false;
@@ -146,7 +142,7 @@ void PngRowWriter::fail() {
     if (file) {
         std::fclose(file);
         file = nullptr;
-        removePartial(fileName);
+        removePartialOutput(fileName);
     }
 }
 

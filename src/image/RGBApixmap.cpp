@@ -4,12 +4,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <sstream>
 
+#include "util/OutputFile.h"
 #include "util/ShownText.h"
 
 #include "util/InputFile.h"
@@ -223,9 +223,7 @@ bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
     }
     out.close();
     if (!out) {
-        // A half-written image is of no use; devices and pipes are left alone.
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
+        removePartialOutput(fileName);
         std::cout << where << "can't write file [" << shownFileName(fileName) << "]." << std::endl;
         return false;
     }

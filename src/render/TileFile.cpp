@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "render/RenderSettings.h"
 #include "trace/TileBand.h"
+#include "util/OutputFile.h"
 #include "util/ShownText.h"
 
 namespace {
@@ -112,9 +112,7 @@ bool writeTileFile(const TileImage& tile, const std::string& fileName) {
         }
         // Buffered data reaches the disk only here; a full disk shows up now.
         ok = std::fclose(file) == 0 && ok;
-        // A half-written tile is of no use; devices and pipes are left alone.
-        std::error_code ec;
-        if (!ok && std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
+        if (!ok) removePartialOutput(fileName);
     }
     if (!ok)
         std::cout << "writeTileFile() -> can't write file [" << shownFileName(fileName) << "]."

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "util/ShownText.h"
@@ -25,4 +26,9 @@ std::string outputFileProblem(const std::string& fileName) {
     if (access(dir.c_str(), W_OK | X_OK) != 0)
         return "can't write into directory [" + shownFileName(dir.string()) + "]";
     return "";
+}
+
+void removePartialOutput(const std::string& fileName) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName.c_str());
 }

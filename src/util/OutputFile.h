@@ -6,3 +6,6 @@
 // Why fileName could not be created or replaced ("no such directory [dir]", ...); empty when it
 // can.
 std::string outputFileProblem(const std::string& fileName);
+
+// Removes a half-written output, which is of no use; devices and pipes are left alone.
+void removePartialOutput(const std::string& fileName);
