@@ -178,6 +178,7 @@ struct Band {
     uLong adler = 1;
     std::size_t length = 0; // of the filtered bytes
     bool tailReady = false, done = false, good = true;
+    bool tailGood = false; // as good was when the tail was ready: the next band's to read
 };
 
 // One thread's filtering and deflating, with its zlib stream and buffers kept from band to band.
@@ -407,13 +408,14 @@ struct PngRowWriter::Shared {
         std::shared_ptr<Band> previous = std::move(band.previous);
         {
             std::unique_lock<std::mutex> guard(lock);
+            band.tailGood = band.good;
             band.tailReady = true;
             changed.notify_all();
             band.out = reused();
             // The band above was taken before this one, so its thread is at it or done.
             if (previous) {
                 changed.wait(guard, [&] { return stopping || previous->tailReady; });
-                band.good = band.good && !stopping && previous->good;
+                band.good = band.good && !stopping && previous->tailGood;
             }
         }
         try {
