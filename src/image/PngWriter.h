@@ -28,10 +28,10 @@ bool writePNGFile(const RGBApixmap& image, const std::string& fileName,
                   int level = DEFAULT_PNG_LEVEL, int threads = 0);
 
 // A PNG file written a row at a time from the top, so that compressing can go on while later
-// rows are still being made. Every full band of rows goes to threads of the writer's own (none:
-// compressed in writeRow); the file's bytes are the same for any number of them. The file is
-// complete only after finish(); a stream dropped before stops its threads and removes what it
-// wrote.
+// rows are still being made. Every full band of rows goes to up to threads threads of the
+// writer's own, started as bands wait for one (none: compressed in writeRow); the file's bytes
+// are the same for any number of them. The file is complete only after finish(); a stream
+// dropped before stops its threads and removes what it wrote.
 class PngRowWriter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -52,9 +52,8 @@ public:
     // moment given, summed over the threads (in seconds); inline compression is not counted.
     double threadSecondsBefore(Clock::time_point moment) const;
 
-    struct Shared;
-
 private:
+    struct Shared;
     std::string fileName;
     int width, height, bandRows;
     int written = 0;
