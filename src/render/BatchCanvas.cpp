@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-void BatchCanvas::streamTo(const std::string& fileName, int level) {
-    writer = std::make_unique<PngRowWriter>(fileName, getWidth(), getHeight(), level);
+void BatchCanvas::streamTo(const std::string& fileName, int level, int threads) {
+    writer = std::make_unique<PngRowWriter>(fileName, getWidth(), getHeight(), level, threads);
 }
 
 void BatchCanvas::finalFrom(int y) {
@@ -24,8 +24,11 @@ void BatchCanvas::writeDownTo(int y) {
 
 bool BatchCanvas::finishStream() {
     if (!writer) return false;
+    // Called when the run is over: what the writer's threads did before happened during it.
+    const auto runEnd = std::chrono::steady_clock::now();
     writeDownTo(0);
     const bool ok = writer->finish();
+    duringRun += writer->threadSecondsBefore(runEnd);
     writer.reset();
     return ok;
 }

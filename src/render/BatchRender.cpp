@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -58,6 +59,13 @@ struct Timings {
 };
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A PNG's bands are compressed on as many threads as trace: the writer starts them only as
+// bands wait, and the bands of the last rows are compressed together once the trace is over.
+// Without workers one thread takes the compressing off the tracing one.
+int pngThreads(const RenderSettings& settings) {
+    return std::max(settings.threads, 1);
 }
 
 // The reader ends the program where the viewer would (a missing file name, an image that
@@ -160,7 +168,7 @@ int renderPicture(const Scene& scene, const Camera& camera, const RenderSettings
     // A PNG of the whole picture is compressed while the later rows are traced; a rescaled one
     // is known only at the end.
     if (type == ImageType::PNG && !settings.tile && !settings.crop && !options.normalizeIntensity)
-        canvas.streamTo(outputFile, settings.pngLevel);
+        canvas.streamTo(outputFile, settings.pngLevel, pngThreads(settings));
     std::array<Ray, 9> sampleRays;
     BlockTracer tracer(scene, camera, sampleRays);
 
@@ -202,7 +210,7 @@ int renderPicture(const Scene& scene, const Camera& camera, const RenderSettings
         const PixelRect part = settings.crop ? settings.trace.region
                                              : PixelRect{0, 0, settings.width, settings.height};
         written = writeImageFile(canvas.getImage(), tracer.getPixels(), part, outputFile,
-                                 settings.pngLevel);
+                                 settings.pngLevel, pngThreads(settings));
     }
     const double writeSeconds = secondsSince(writeStart);
 

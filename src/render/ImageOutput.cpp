@@ -27,7 +27,8 @@ std::string outputProblem(const std::string& fileName) {
 }
 
 bool writeImageFile(const RGBApixmap& image, const std::vector<ColorRGB>& colours,
-                    const PixelRect& part, const std::string& fileName, int pngLevel) {
+                    const PixelRect& part, const std::string& fileName, int pngLevel,
+                    int pngThreads) {
     const int width = image.getNumCols(), height = image.getNumRows();
     const bool whole = part == PixelRect{0, 0, width, height};
     const int w = part.x1 - part.x0, h = part.y1 - part.y0;
@@ -52,6 +53,6 @@ bool writeImageFile(const RGBApixmap& image, const std::vector<ColorRGB>& colour
                 cut.setPixel(x, y, image.getPixel(part.x0 + x, part.y0 + y));
     }
     const RGBApixmap& out = whole ? image : cut;
-    return type == ImageType::PNG ? writePNGFile(out, fileName, pngLevel)
+    return type == ImageType::PNG ? writePNGFile(out, fileName, pngLevel, pngThreads)
                                   : out.writeToBMPFile(fileName);
 }

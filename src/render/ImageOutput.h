@@ -20,7 +20,8 @@ std::string outputProblem(const std::string& fileName);
 
 // Writes the part of the picture (window pixels, origin at the lower-left corner) through the
 // pixmap's, the PNG or the PFM writer, which report their own failures: PNG and BMP from the
-// 8-bit picture, PFM from the traced colours (row-major from the bottom row, as image).
+// 8-bit picture, PFM from the traced colours (row-major from the bottom row, as image). A PNG is
+// compressed on pngThreads threads (0: the caller's).
 bool writeImageFile(const RGBApixmap& image, const std::vector<ColorRGB>& colours,
                     const PixelRect& part, const std::string& fileName,
-                    int pngLevel = DEFAULT_PNG_LEVEL);
+                    int pngLevel = DEFAULT_PNG_LEVEL, int pngThreads = 0);

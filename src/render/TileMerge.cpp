@@ -2,9 +2,11 @@
 // give exactly the picture of a single run.
 #include "render/TileMerge.h"
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/ImageOutput.h"
@@ -95,8 +97,10 @@ int merge(const std::vector<std::string>& names, const std::string& output, int 
         return noImage("not enough memory to merge a picture of " + std::to_string(first.width) +
                        " x " + std::to_string(first.height) + " pixels");
     canvas.imageNormalized(pixels);
+    // Nothing else runs: every core compresses.
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     if (!writeImageFile(canvas.getImage(), pixels, PixelRect{0, 0, first.width, first.height},
-                        output, pngLevel))
+                        output, pngLevel, threads))
         return noImage("the file could not be written " + shown(output));
     if (!quiet) std::cerr << "sdlrender: wrote " << shownFileName(output) << std::endl;
     return 0;

@@ -70,6 +70,8 @@ TEST(SdlRenderTiles, TheMergeIsTheSingleRunByteForByte) {
          "--viewer-frame --block 3 --width 64 --height 50 --aa 2 --jitter", 5, "bmp"},
         {"partial blocks at the top", scene, "--block 7 --width 50 --height 45 --shadows 2", 3,
          "png"},
+        {"a picture of several compressed bands", "bright.sdl", "--width 600 --height 300", 3,
+         "png"},
         {"rescaled over the whole picture", "bright.sdl", "--width 40 --height 30 --normalize", 4,
          "png"},
         {"linear colours", "bright.sdl", "--width 40 --height 30 --normalize --target 0.8", 3,
