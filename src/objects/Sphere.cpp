@@ -12,7 +12,9 @@ void Sphere::drawOpenGL(ObjectPainter& painter) const {
     painter.popTransformation();
 }
 
-bool Sphere::hit(const Ray& ray, HitList& inter) const {
+// Made twice, for each value of firstOnly.
+[[gnu::always_inline]] inline bool Sphere::hitRecords(const Ray& ray, HitList& inter,
+                                                      bool firstOnly) const {
     // Same start and direction as transformRay, without copying a whole ray.
     const AffineMatrix& inverse = inverseFor(ray);
     const Point3D s = transformPoint(inverse, ray.start);
@@ -41,10 +43,21 @@ bool Sphere::hit(const Ray& ray, HitList& inter) const {
         h.hitNormal = Vector3D(h.hitPoint);
     };
     const double t1 = (-b - w) / a;
-    if (t1 > 0) add(t1, true);
+    if (t1 > 0) {
+        add(t1, true);
+        if (firstOnly) return true;
+    }
     const double t2 = (w - b) / a;
     if (t2 > 0) add(t2, false);
     return inter.numHits > 0;
+}
+
+bool Sphere::hit(const Ray& ray, HitList& inter) const {
+    return hitRecords(ray, inter, false);
+}
+
+bool Sphere::firstHit(const Ray& ray, HitList& inter) const {
+    return hitRecords(ray, inter, true);
 }
 
 void Sphere::surfaceCoordinates(const HitRecord& h, double& u, double& v) const {

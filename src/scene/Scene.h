@@ -115,6 +115,11 @@ public:
                             TraceContext& context) const;
 
 private:
+    // shadowVisibility with a recorded tree, area lights or adapted shadows: out of line, so
+    // that the usual single feeler costs little more than its search.
+    [[gnu::noinline]] double generalShadowVisibility(const Ray& feeler, double lightDistance,
+                                                     int light, TraceContext& context) const;
+
     SceneIntersector intersector;
     std::vector<const Primitive*> movingPrimitives;
 };

@@ -302,6 +302,7 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
             return 0.0;
     }
 
+    if (blockers.empty()) return 1.0; // nearly every lit feeler
     // In object order, as the plain search multiplies them.
     for (std::size_t i = 1; i < blockers.size(); ++i) {
         const auto b = blockers[i];

@@ -416,7 +416,18 @@ double Scene::shadowVisibility(const Ray& feeler, TraceContext& ctx) const {
 double Scene::shadowVisibility(const Ray& feeler, double lightDistance, int light,
                                TraceContext& ctx) const {
     if (!ctx.shadowsOn) return 1;
-    if (ctx.rayTree) [[unlikely]] {
+    if (ctx.rayTree || ctx.areaLightShadows || adaptedShadows) [[unlikely]]
+        return generalShadowVisibility(feeler, lightDistance, light, ctx);
+    ctx.rayCount += 1;
+    // The feeler itself, its level aside, is the ray to cast; the light lies at
+    // lightDistance / |dir|, which is lightDistance / lightDistance.
+    return intersector.transmittedFractionWithin(objects, feeler, lightDistance / lightDistance,
+                                                 ctx.search, light);
+}
+
+double Scene::generalShadowVisibility(const Ray& feeler, double lightDistance, int light,
+                                      TraceContext& ctx) const {
+    if (ctx.rayTree) {
         // Told once the share is known, the recorder set aside meanwhile.
         RayTreeRecorder* recorder = std::exchange(ctx.rayTree, nullptr);
         const double visibility = shadowVisibility(feeler, lightDistance, light, ctx);
@@ -424,20 +435,13 @@ double Scene::shadowVisibility(const Ray& feeler, double lightDistance, int ligh
         recorder->feelerCast(feeler, visibility);
         return visibility;
     }
+    Ray f = feeler;
+    f.recurseLevel = 0;
     if (!ctx.areaLightShadows) {
         ctx.rayCount += 1;
-        // The feeler itself, its level aside, is the ray to cast; the light lies at
-        // lightDistance / |dir|, which is lightDistance / lightDistance.
-        if (!adaptedShadows)
-            return intersector.transmittedFractionWithin(
-                objects, feeler, lightDistance / lightDistance, ctx.search, light);
-        Ray f = feeler;
-        f.recurseLevel = 0;
         f.dir.normalize();
         return intersector.transmittedFraction(objects, f, lightDistance, ctx.search, light);
     }
-    Ray f = feeler;
-    f.recurseLevel = 0;
     if (adaptedShadows) f.dir.normalize();
     ctx.rayCount += std::uint64_t(f.numSamples > 0 ? f.numSamples : 0);
     std::vector<Ray>& bundle = ctx.feelerBundle;

@@ -309,10 +309,10 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
                      std::memory_order_relaxed);
 
     const std::size_t pixelCount = pixels.size();
-    auto finish = [&](int column, int row, const ColorRGB& colour) {
-        const int x = grid.x(column), y = grid.y(row);
-        const int x1 = std::max(x, paint.x0), x2 = std::min(x + grid.width(column), paint.x1);
-        const int y1 = std::max(y, paint.y0), y2 = std::min(y + grid.height(row), paint.y1);
+    // The block at (x, y) of w by h pixels, within the painted rectangle.
+    auto finishAt = [&](int x, int y, int w, int h, const ColorRGB& colour) {
+        const int x1 = std::max(x, paint.x0), x2 = std::min(x + w, paint.x1);
+        const int y1 = std::max(y, paint.y0), y2 = std::min(y + h, paint.y1);
         if (x1 >= x2 || y1 >= y2) return;
         sink.fillRect(x1, y1, x2, y2, colour);
         if (pixelCount == 0) return; // no colours kept
@@ -321,6 +321,9 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
                 const std::size_t index = std::size_t(j) * std::size_t(width) + std::size_t(i);
                 if (index < pixelCount) pixels[index] = colour;
             }
+    };
+    auto finish = [&](int column, int row, const ColorRGB& colour) {
+        finishAt(grid.x(column), grid.y(row), grid.width(column), grid.height(row), colour);
     };
 
     if (!plan) {
@@ -335,9 +338,9 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
             for (int c = 0; c < span.columns; ++c) {
                 const int column = span.firstColumn + c;
                 const int x = grid.x(column), w = grid.width(column);
-                finish(column, row,
-                       centres ? scene.shade(centre.through(x, w), context)
-                               : blockColour(context, sampleRays, x, y, w, h, options, dx, dy));
+                finishAt(x, y, w, h,
+                         centres ? scene.shade(centre.through(x, w), context)
+                                 : blockColour(context, sampleRays, x, y, w, h, options, dx, dy));
                 blocksDone.store(++done, std::memory_order_relaxed);
                 raysShot.store(context.rayCount, std::memory_order_relaxed);
             }

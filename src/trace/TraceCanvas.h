@@ -34,11 +34,11 @@ inline RGBA colourPixel(const ColorRGB& c) {
         return _mm_sub_epi32(whole,
                              _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
     };
-    const __m128i rg = bytes(_mm_set_pd(c.g, c.r));
-    const __m128i b = bytes(_mm_set_sd(c.b));
-    return RGBA(std::uint8_t(_mm_cvtsi128_si32(rg)),
-                std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(rg, 4))),
-                std::uint8_t(_mm_cvtsi128_si32(b)), 255);
+    // The three values 0..255 packed to the low bytes, r lowest.
+    const __m128i rgb = _mm_unpacklo_epi64(bytes(_mm_set_pd(c.g, c.r)), bytes(_mm_set_sd(c.b)));
+    const __m128i words = _mm_packs_epi32(rgb, rgb);
+    const auto packed = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    return RGBA(std::uint8_t(packed), std::uint8_t(packed >> 8), std::uint8_t(packed >> 16), 255);
 }
 
 class TraceCanvas : public TraceSink {

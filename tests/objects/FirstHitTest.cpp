@@ -8,6 +8,7 @@
 
 #include "ObjectFixtures.h"
 #include "objects/Cube.h"
+#include "objects/Sphere.h"
 #include "objects/Torus.h"
 #include "support/HitSupport.h"
 
@@ -49,6 +50,8 @@ TEST(FirstHit, IsTheFirstRecordOfHit) {
         {"cube", [] { return make<Cube>(); }, 1},
         {"cube turned and stretched", [&] { return make<Cube>(turned); }, 2},
         {"floor slab", [&] { return make<Cube>(flat); }, 6},
+        {"sphere", [] { return make<Sphere>(); }, 1},
+        {"sphere turned and stretched", [&] { return make<Sphere>(turned); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -483,6 +483,8 @@ public:
         for (int i = 0; i < inter.numHits; ++i) inter.hits[i].hitObject = this;
         return true;
     }
+    // Not the sphere's own first hit: the searches see the halo too.
+    bool firstHit(const Ray& ray, HitList& inter) const override { return hit(ray, inter); }
     bool localBounds(Box& box) const override {
         box = {{-3, -3, -3}, {3, 3, 3}};
         return true;

@@ -177,6 +177,7 @@ public:
         ++tests;
         return Sphere::hit(ray, inter);
     }
+    bool firstHit(const Ray& ray, HitList& inter) const override { return hit(ray, inter); }
 };
 } // namespace
 

@@ -264,6 +264,7 @@ public:
                                                                : 1e9);
         return false;
     }
+    bool firstHit(const Ray& ray, HitList& inter) const override { return hit(ray, inter); }
 };
 } // namespace
 
