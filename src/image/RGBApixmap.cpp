@@ -54,7 +54,7 @@ bool sizeFitsIndex(std::int64_t rows, std::int64_t cols) {
 RGBApixmap::RGBApixmap(int rows, int cols) {
     if (rows <= 0 || cols <= 0 || !sizeFitsIndex(rows, cols)) return;
     try {
-        pixels.assign(std::size_t(rows) * std::size_t(cols), RGBA());
+        pixels.resize(std::size_t(rows) * std::size_t(cols));
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -141,13 +141,13 @@ bool RGBApixmap::loadFromBMPFile(const std::string& path, const std::string& sho
     }
     in.seekg(std::streamoff(start));
 
-    std::vector<RGBA> fresh;
+    Pixels fresh;
     std::vector<unsigned char> row;
     try {
         fresh.resize(std::size_t(rows * cols));
         row.resize(std::size_t(rowBytes));
     } catch (const std::bad_alloc&) {
-        pixels = std::vector<RGBA>();
+        pixels = Pixels();
         nRows = nCols = 0;
         return fail("memory allocation failed.");
     }

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The largest image a BMP file may give, 8192 x 8192 pixels or any other shape of as many
@@ -26,6 +30,27 @@ struct RGBA {
     }
     double getAlpha() const { return a / 255.0; }
     bool operator==(const RGBA&) const = default;
+};
+
+// Memory from calloc, whose large blocks are fresh pages the kernel zeroes when first touched:
+// a picture of millions of pixels costs nothing until it is painted, and the faults fall on
+// the threads that paint it instead of on the one that made it. Elements it adds without a
+// value stay as calloc left them, all bits zero: T() must be that (RGBA() is black, alpha 0).
+template <class T> struct ZeroedAllocator {
+    static_assert(std::is_trivially_copyable_v<T>);
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U> ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U> void construct(U*) {}
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U> bool operator==(const ZeroedAllocator<U>&) const { return true; }
 };
 
 // Pixel (col, row) is element col + row * nCols; row 0 is the bottom row, as in BMP files and
@@ -57,9 +82,11 @@ public:
     }
     void setPixel(int col, int row, const RGBA& p) { pixels[col + row * nCols] = p; }
 
+    using Pixels = std::vector<RGBA, ZeroedAllocator<RGBA>>;
+
 private:
     int nRows = 0;
     int nCols = 0;
-    std::vector<RGBA> pixels;
+    Pixels pixels;
     unsigned textureName = 0;
 };

@@ -107,6 +107,18 @@ TEST(RGBApixmap, ConstructionGivesZeroedPixelsOrAnEmptyPixmap) {
     pm.setPixel(2, 1, RGBA(1, 2, 3, 4));
     EXPECT_EQ(pm.getPixels()[2 + 1 * 3], RGBA(1, 2, 3, 4));
 
+    // Memory given back and handed out again, small or large, still comes zeroed.
+    for (int side : {3, 700}) {
+        {
+            RGBApixmap used(side, side);
+            for (int i = 0; i < side * side; ++i) used.getPixels()[i] = RGBA(9, 8, 7, 6);
+        }
+        RGBApixmap fresh(side, side);
+        int painted = 0;
+        for (int i = 0; i < side * side; ++i) painted += !(fresh.getPixels()[i] == RGBA());
+        EXPECT_EQ(painted, 0) << side << " x " << side;
+    }
+
     struct Case {
         int rows, cols;
     };
