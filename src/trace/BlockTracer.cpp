@@ -417,21 +417,27 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
     std::unique_ptr<RowCounter[]> remaining(new RowCounter[std::size_t(rows)]);
     for (int row = 0; row < rows; ++row) remaining[std::size_t(row)].remaining.store(columns);
 
-    // Workers take runs of consecutive blocks: one step of the shared counter per run.
-    // Runs are short enough that the last ones still spread over every worker.
-    const std::size_t runLength =
-        std::clamp<std::size_t>(count / (std::size_t(threads) * 32), 1, 32);
+    // Workers take runs of consecutive blocks, one step of the shared counter a run: long
+    // runs while much is left, since every run writes the shared counters (runs of 32 pixels
+    // cost a tenth of the time at 15 threads), shorter ones as the blocks run out, so that the
+    // last still spread over every worker.
+    const std::size_t share = std::size_t(threads) * 16;
     std::atomic<std::size_t> next{0};
+    auto runLength = [&] {
+        const std::size_t taken = next.load(std::memory_order_relaxed);
+        return std::clamp<std::size_t>(taken < count ? (count - taken) / share : 0, 1, 1024);
+    };
     std::mutex failureLock;
     std::exception_ptr failure;
-    std::atomic<bool> failed{false};
+    // Set when the run fails or is stopped: workers leave even a long run at its next block.
+    std::atomic<bool> halted{false};
     // Inside a catch block: the run stops, wakes the delivering thread and hands it on.
     auto fail = [&] {
         {
             std::lock_guard<std::mutex> lock(failureLock);
             if (!failure) failure = std::current_exception();
         }
-        failed = true;
+        halted = true;
         next = count;
         for (int row = 0; row < rows; ++row) {
             remaining[std::size_t(row)].remaining.store(-1);
@@ -457,10 +463,12 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
             std::uint64_t published = 0;
             try {
                 for (;;) {
-                    const std::size_t first = next.fetch_add(runLength);
+                    const std::size_t length = runLength();
+                    const std::size_t first = next.fetch_add(length);
                     if (first >= count) break;
-                    const std::size_t end = std::min(count, first + runLength);
+                    const std::size_t end = std::min(count, first + length);
                     for (std::size_t k = first; k < end; ++k) {
+                        if (halted.load(std::memory_order_relaxed)) return;
                         const int row = span.firstRow + int(k / std::size_t(columns));
                         const int column = span.firstColumn + int(k % std::size_t(columns));
                         // The block's number in the whole grid, whatever part is traced.
@@ -526,7 +534,8 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
         if (left < 0) break;
         if (!deliverRow(row, paint ? nullptr
                                    : colours.data() + std::size_t(row) * std::size_t(columns))) {
-            next = count; // the workers finish the runs they hold and take no more
+            halted = true; // the workers leave their runs and take no more
+            next = count;
             stopped = true;
             break;
         }
