@@ -351,7 +351,7 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     } else {
         // A sink that takes concurrent fills is painted by the workers: the run's thread then
         // only tells it of the rows, and no colours are kept per block.
-        const std::function<void(int, int, const ColorRGB&)> paint = finish;
+        const std::function<void(int, int, int, int, const ColorRGB&)> paint = finishAt;
         const bool direct = sink.fillsConcurrently();
         const bool finished =
             traceInParallel(grid, span, dx, dy, options, *plan, direct ? &paint : nullptr,
@@ -400,10 +400,10 @@ struct alignas(64) RowCounter {
 
 } // namespace
 
-bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
-                                  const TraceOptions& options, const ParallelPlan& plan,
-                                  const std::function<void(int, int, const ColorRGB&)>* paint,
-                                  const std::function<bool(int, const ColorRGB*)>& deliverRow) {
+bool BlockTracer::traceInParallel(
+    const BlockGrid& grid, const Span& span, double dx, double dy, const TraceOptions& options,
+    const ParallelPlan& plan, const std::function<void(int, int, int, int, const ColorRGB&)>* paint,
+    const std::function<bool(int, const ColorRGB*)>& deliverRow) {
     const int rows = span.rows, columns = span.columns;
     const std::size_t count = std::size_t(rows) * std::size_t(columns);
     const int threads = std::max(1, plan.threads);
@@ -475,19 +475,18 @@ bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, doubl
                         const std::size_t number =
                             std::size_t(row) * std::size_t(grid.columns()) + std::size_t(column);
                         seedRandomLazily(blockKey(plan.seed, number));
+                        const int x = grid.x(column), w = grid.width(column);
+                        const int y = grid.y(row), h = grid.height(row);
                         ColorRGB colour;
                         if (centres) {
-                            if (row != centreRow) centre.toRow(grid.y(row), grid.height(row));
+                            if (row != centreRow) centre.toRow(y, h);
                             centreRow = row;
-                            colour = scene.shade(centre.through(grid.x(column), grid.width(column)),
-                                                 ctx);
+                            colour = scene.shade(centre.through(x, w), ctx);
                         } else {
-                            colour =
-                                blockColour(ctx, rays, grid.x(column), grid.y(row),
-                                            grid.width(column), grid.height(row), options, dx, dy);
+                            colour = blockColour(ctx, rays, x, y, w, h, options, dx, dy);
                         }
                         if (paint)
-                            (*paint)(column, row, colour);
+                            (*paint)(x, y, w, h, colour);
                         else
                             colours[k] = colour;
                     }

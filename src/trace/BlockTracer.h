@@ -147,11 +147,13 @@ private:
                         int x, int bundleSize, int width, int height, double dx, double dy,
                         double fraction) const;
     // False when deliverRow asked to stop. With paint, the workers paint each block
-    // themselves and deliverRow gets no colours; without it, deliverRow gets the row's.
-    bool traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
-                         const TraceOptions& options, const ParallelPlan& plan,
-                         const std::function<void(int column, int row, const ColorRGB&)>* paint,
-                         const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
+    // (its lower-left pixel and size) themselves and deliverRow gets no colours; without it,
+    // deliverRow gets the row's.
+    bool traceInParallel(
+        const BlockGrid& grid, const Span& span, double dx, double dy, const TraceOptions& options,
+        const ParallelPlan& plan,
+        const std::function<void(int x, int y, int width, int height, const ColorRGB&)>* paint,
+        const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
 
     const Scene& scene;
     const Camera& camera;
