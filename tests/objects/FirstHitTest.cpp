@@ -30,13 +30,8 @@ std::unique_ptr<Torus> torus(double tube, double ring, const Pose& pl) {
 // The searches take firstHit's record for hit's first one: the same answer, the same record to
 // the last bit, also for rays that start on the surface (shadow feelers) and inside the solid.
 TEST(FirstHit, IsTheFirstRecordOfHit) {
-    Pose turned;
-    turned.translate = Vector3D(0.3, -0.2, 1);
-    turned.angle = 30;
-    turned.axis = Vector3D(1, 1, 0);
-    turned.scale = Vector3D(1.5, 0.7, 1.1);
-    Pose flat;
-    flat.scale = Vector3D(6, 0.1, 6);
+    const Pose turned{Vector3D(0.3, -0.2, 1), 30, Vector3D(1, 1, 0), Vector3D(1.5, 0.7, 1.1)};
+    const Pose flat{Vector3D(0, 0, 0), 0, Vector3D(0, 0, 1), Vector3D(6, 0.1, 6)};
     struct Case {
         std::string name;
         std::function<std::unique_ptr<Primitive>()> make;
