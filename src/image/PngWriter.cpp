@@ -561,26 +561,23 @@ bool PngRowWriter::finish() {
             fail();
         } else {
             shared->stop();
-            if (!putChunk(shared->file, "IEND", nullptr, 0)) fail();
+            if (!putChunk(shared->file, "IEND", nullptr, 0)) {
+                fail();
+            } else {
+                // Buffered data reaches the disk only here; a full disk shows up now.
+                const bool closed = std::fclose(shared->file) == 0;
+                shared->file = nullptr;
+                finished = true;
+                if (!closed) {
+                    removePartialOutput(fileName);
+                    ok = false;
+                }
+            }
         }
     }
-    if (!ok) {
-        if (!reported)
-            std::cout << "writePNGFile() -> can't write file [" << shownFileName(fileName) << "]."
-                      << std::endl;
-        reported = true;
-        return false;
-    }
-    if (finished) return true;
-    // Buffered data reaches the disk only here; a full disk shows up now.
-    const bool closed = std::fclose(shared->file) == 0;
-    shared->file = nullptr;
-    finished = true;
-    if (!closed) {
-        removePartialOutput(fileName);
+    if (!ok && !reported) {
         std::cout << "writePNGFile() -> can't write file [" << shownFileName(fileName) << "]."
                   << std::endl;
-        ok = false;
         reported = true;
     }
     return ok;
