@@ -26,7 +26,9 @@ std::uint64_t splitMix(std::uint64_t& z) {
 // enough to need no warming up.
 [[gnu::noinline]] void startPendingSequence() {
     keyPending = false;
-    std::uint64_t z = pendingKey;
+    // Mixed once more first, so that neighbouring keys start unrelated sequences.
+    std::uint64_t raw = pendingKey;
+    std::uint64_t z = splitMix(raw);
     double v[5];
     for (double& e : v) e = double(std::uint32_t(splitMix(z) >> 32)) * TWO_POW_MINUS_32;
     state = RandomState{v[0], v[1], v[2], v[3], v[4]};

@@ -308,20 +308,7 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     blockCount.store(std::uint64_t(span.rows) * std::uint64_t(span.columns),
                      std::memory_order_relaxed);
 
-    const std::size_t pixelCount = pixels.size();
-    // The block at (x, y) of w by h pixels, within the painted rectangle.
-    auto finishAt = [&](int x, int y, int w, int h, const ColorRGB& colour) {
-        const int x1 = std::max(x, paint.x0), x2 = std::min(x + w, paint.x1);
-        const int y1 = std::max(y, paint.y0), y2 = std::min(y + h, paint.y1);
-        if (x1 >= x2 || y1 >= y2) return;
-        sink.fillRect(x1, y1, x2, y2, colour);
-        if (pixelCount == 0) return; // no colours kept
-        for (int j = y1; j < y2; ++j)
-            for (int i = x1; i < x2; ++i) {
-                const std::size_t index = std::size_t(j) * std::size_t(width) + std::size_t(i);
-                if (index < pixelCount) pixels[index] = colour;
-            }
-    };
+    const BlockPainter finishAt{sink, paint, pixels, width};
     auto finish = [&](int column, int row, const ColorRGB& colour) {
         finishAt(grid.x(column), grid.y(row), grid.width(column), grid.height(row), colour);
     };
@@ -351,10 +338,9 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
     } else {
         // A sink that takes concurrent fills is painted by the workers: the run's thread then
         // only tells it of the rows, and no colours are kept per block.
-        const std::function<void(int, int, int, int, const ColorRGB&)> paint = finishAt;
         const bool direct = sink.fillsConcurrently();
         const bool finished =
-            traceInParallel(grid, span, dx, dy, options, *plan, direct ? &paint : nullptr,
+            traceInParallel(grid, span, dx, dy, options, *plan, direct ? &finishAt : nullptr,
                             [&](int k, const ColorRGB* colours) {
                                 if (colours)
                                     for (int c = 0; c < span.columns; ++c)
@@ -374,13 +360,9 @@ bool BlockTracer::run(int windowWidth, int windowHeight, const TraceOptions& opt
 
 namespace {
 
-// The splitmix finaliser of (seed, block number): neighbouring blocks get unrelated keys.
+// (seed, block number) as one key; the generator mixes it at the block's first draw.
 std::uint64_t blockKey(std::uint32_t seed, std::size_t index) {
-    std::uint64_t z = (std::uint64_t(seed) << 32) ^ std::uint64_t(index);
-    z += 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
+    return (std::uint64_t(seed) << 32) ^ std::uint64_t(index);
 }
 
 // Workers trace deep ray trees: give them room for the deepest recursion the shader allows.
@@ -400,10 +382,10 @@ struct alignas(64) RowCounter {
 
 } // namespace
 
-bool BlockTracer::traceInParallel(
-    const BlockGrid& grid, const Span& span, double dx, double dy, const TraceOptions& options,
-    const ParallelPlan& plan, const std::function<void(int, int, int, int, const ColorRGB&)>* paint,
-    const std::function<bool(int, const ColorRGB*)>& deliverRow) {
+bool BlockTracer::traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
+                                  const TraceOptions& options, const ParallelPlan& plan,
+                                  const BlockPainter* paint,
+                                  const std::function<bool(int, const ColorRGB*)>& deliverRow) {
     const int rows = span.rows, columns = span.columns;
     const std::size_t count = std::size_t(rows) * std::size_t(columns);
     const int threads = std::max(1, plan.threads);
@@ -467,28 +449,33 @@ bool BlockTracer::traceInParallel(
                     const std::size_t first = next.fetch_add(length);
                     if (first >= count) break;
                     const std::size_t end = std::min(count, first + length);
-                    for (std::size_t k = first; k < end; ++k) {
-                        if (halted.load(std::memory_order_relaxed)) return;
-                        const int row = span.firstRow + int(k / std::size_t(columns));
-                        const int column = span.firstColumn + int(k % std::size_t(columns));
-                        // The block's number in the whole grid, whatever part is traced.
-                        const std::size_t number =
-                            std::size_t(row) * std::size_t(grid.columns()) + std::size_t(column);
-                        seedRandomLazily(blockKey(plan.seed, number));
-                        const int x = grid.x(column), w = grid.width(column);
+                    // Row by row: what a row shares is worked out once per row.
+                    std::size_t k = first;
+                    int row = span.firstRow + int(k / std::size_t(columns));
+                    int column = span.firstColumn + int(k % std::size_t(columns));
+                    while (k < end) {
                         const int y = grid.y(row), h = grid.height(row);
-                        ColorRGB colour;
-                        if (centres) {
-                            if (row != centreRow) centre.toRow(y, h);
-                            centreRow = row;
-                            colour = scene.shade(centre.through(x, w), ctx);
-                        } else {
-                            colour = blockColour(ctx, rays, x, y, w, h, options, dx, dy);
+                        if (centres && row != centreRow) centre.toRow(y, h);
+                        centreRow = row;
+                        const std::size_t rowEnd =
+                            std::min(end, k + std::size_t(span.firstColumn + columns - column));
+                        // The block's number in the whole grid, whatever part is traced.
+                        std::size_t number =
+                            std::size_t(row) * std::size_t(grid.columns()) + std::size_t(column);
+                        for (; k < rowEnd; ++k, ++column, ++number) {
+                            if (halted.load(std::memory_order_relaxed)) return;
+                            seedRandomLazily(blockKey(plan.seed, number));
+                            const int x = grid.x(column), w = grid.width(column);
+                            const ColorRGB colour =
+                                centres ? scene.shade(centre.through(x, w), ctx)
+                                        : blockColour(ctx, rays, x, y, w, h, options, dx, dy);
+                            if (paint)
+                                (*paint)(x, y, w, h, colour);
+                            else
+                                colours[k] = colour;
                         }
-                        if (paint)
-                            (*paint)(x, y, w, h, colour);
-                        else
-                            colours[k] = colour;
+                        ++row;
+                        column = span.firstColumn;
                     }
                     blocksDone.fetch_add(end - first, std::memory_order_relaxed);
                     raysShot.fetch_add(ctx.rayCount - published, std::memory_order_relaxed);

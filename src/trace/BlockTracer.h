@@ -2,6 +2,7 @@
 // the pixel array and its rescaling; a sink shows or stores what is finished.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -146,14 +147,33 @@ private:
     ColorRGB traceBlock(TraceContext& ctx, std::array<Ray, 9>& rays, int mode, bool jitter, int y,
                         int x, int bundleSize, int width, int height, double dx, double dy,
                         double fraction) const;
+    // Paints a finished block, given its lower-left pixel and size, within the painted
+    // rectangle: into the sink and, when the run keeps them, into the colours.
+    struct BlockPainter {
+        TraceSink& sink;
+        PixelRect rect;
+        std::vector<ColorRGB>& colours;
+        int width;
+        void operator()(int x, int y, int w, int h, const ColorRGB& colour) const {
+            const int x1 = std::max(x, rect.x0), x2 = std::min(x + w, rect.x1);
+            const int y1 = std::max(y, rect.y0), y2 = std::min(y + h, rect.y1);
+            if (x1 >= x2 || y1 >= y2) return;
+            sink.fillRect(x1, y1, x2, y2, colour);
+            const std::size_t count = colours.size();
+            if (count == 0) return; // no colours kept
+            for (int j = y1; j < y2; ++j)
+                for (int i = x1; i < x2; ++i) {
+                    const std::size_t index = std::size_t(j) * std::size_t(width) + std::size_t(i);
+                    if (index < count) colours[index] = colour;
+                }
+        }
+    };
     // False when deliverRow asked to stop. With paint, the workers paint each block
-    // (its lower-left pixel and size) themselves and deliverRow gets no colours; without it,
-    // deliverRow gets the row's.
-    bool traceInParallel(
-        const BlockGrid& grid, const Span& span, double dx, double dy, const TraceOptions& options,
-        const ParallelPlan& plan,
-        const std::function<void(int x, int y, int width, int height, const ColorRGB&)>* paint,
-        const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
+    // themselves and deliverRow gets no colours; without it, deliverRow gets the row's.
+    bool traceInParallel(const BlockGrid& grid, const Span& span, double dx, double dy,
+                         const TraceOptions& options, const ParallelPlan& plan,
+                         const BlockPainter* paint,
+                         const std::function<bool(int row, const ColorRGB* colours)>& deliverRow);
 
     const Scene& scene;
     const Camera& camera;
