@@ -1,6 +1,8 @@
 // RGBA pixmaps: construction and 24-bit BMP reading and writing.
 #include "image/RGBApixmap.h"
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -232,4 +234,32 @@ bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
 
 void RGBApixmap::setChromaKey(int r, int g, int b) {
     for (RGBA& p : pixels) p.a = (p.r == r && p.g == g && p.b == b) ? 0 : 255;
+}
+
+namespace {
+constexpr std::size_t HUGE_PAGE_BYTES = std::size_t(2) << 20;
+} // namespace
+
+void* mapZeroedPages(std::size_t bytes) {
+    // Whole huge pages on a huge page's boundary: map one more and trim both ends.
+    const std::size_t size = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    if (size < bytes || size + HUGE_PAGE_BYTES < size) return nullptr;
+    void* raw = mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned =
+        (start + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + size, rawEnd = start + size + HUGE_PAGE_BYTES;
+    if (rawEnd > end) munmap(reinterpret_cast<void*>(end), rawEnd - end);
+    void* p = reinterpret_cast<void*>(aligned);
+    // Only advice: without huge pages the block is the same, in small ones.
+    madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
+void unmapZeroedPages(void* p, std::size_t bytes) {
+    if (!p) return;
+    munmap(p, (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES);
 }

@@ -32,20 +32,35 @@ struct RGBA {
     bool operator==(const RGBA&) const = default;
 };
 
-// Memory from calloc, whose large blocks are fresh pages the kernel zeroes when first touched:
-// a picture of millions of pixels costs nothing until it is painted, and the faults fall on
-// the threads that paint it instead of on the one that made it. Elements it adds without a
-// value stay as calloc left them, all bits zero: T() must be that (RGBA() is black, alpha 0).
+// Fresh zeroed pages for a large block, in huge pages where the system grants them: a
+// picture of 20 MB takes ten faults instead of five thousand and is unmapped at once rather
+// than page by page (about 3 ms at the end of a run here). Null when none are left.
+void* mapZeroedPages(std::size_t bytes);
+void unmapZeroedPages(void* p, std::size_t bytes);
+
+// Memory whose large blocks are fresh pages the kernel zeroes when first touched: a picture of
+// millions of pixels costs nothing until it is painted, and the faults fall on the threads
+// that paint it instead of on the one that made it. Elements it adds without a value stay as
+// the memory came, all bits zero: T() must be that (RGBA() is black, alpha 0).
 template <class T> struct ZeroedAllocator {
     static_assert(std::is_trivially_copyable_v<T>);
     using value_type = T;
+    // From this size on, blocks are mapped pages of their own.
+    static constexpr std::size_t MAPPED_BYTES = std::size_t(8) << 20;
     ZeroedAllocator() = default;
     template <class U> ZeroedAllocator(const ZeroedAllocator<U>&) {}
     T* allocate(std::size_t n) {
-        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
-        throw std::bad_alloc();
+        void* p = n >= MAPPED_BYTES / sizeof(T) ? mapZeroedPages(n * sizeof(T))
+                                                : std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) { std::free(p); }
+    void deallocate(T* p, std::size_t n) {
+        if (n >= MAPPED_BYTES / sizeof(T))
+            unmapZeroedPages(p, n * sizeof(T));
+        else
+            std::free(p);
+    }
     template <class U> void construct(U*) {}
     template <class U, class... Args> void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);

@@ -107,8 +107,9 @@ TEST(RGBApixmap, ConstructionGivesZeroedPixelsOrAnEmptyPixmap) {
     pm.setPixel(2, 1, RGBA(1, 2, 3, 4));
     EXPECT_EQ(pm.getPixels()[2 + 1 * 3], RGBA(1, 2, 3, 4));
 
-    // Memory given back and handed out again, small or large, still comes zeroed.
-    for (int side : {3, 700}) {
+    // Memory given back and handed out again, small, large or mapped on its own, still comes
+    // zeroed.
+    for (int side : {3, 700, 1500}) {
         {
             RGBApixmap used(side, side);
             for (int i = 0; i < side * side; ++i) used.getPixels()[i] = RGBA(9, 8, 7, 6);
