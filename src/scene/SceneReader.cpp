@@ -378,7 +378,7 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int depth) {
     csgDepth = depth;
     for (;;) {
         if (s.budget->spent) return nullptr;
-        const TokenKind k = SceneReader::classifyToken(s.readToken());
+        const TokenKind k = SceneReader::classifyToken(s.nextToken());
         if (k == TokenKind::EndOfInput) return nullptr;
         if (k == TokenKind::Union || k == TokenKind::Intersection || k == TokenKind::Difference)
             return readBoolean(k, depth);
@@ -726,7 +726,7 @@ bool StatementReader::define() {
         stop("name defined before", shownToken(name) + " redefined");
         return false;
     }
-    if (s.readToken() != "{") {
+    if (s.nextToken() != "{") {
         stop("{ expected", "{ expected");
         return false;
     }
@@ -736,7 +736,7 @@ bool StatementReader::define() {
     SdlInput& in = s.input;
     in.startCapture();
     for (;;) {
-        const std::string t = s.readToken();
+        const std::string_view t = s.nextToken();
         if (t == "}") break;
         if (t == " " || t.empty()) {
             in.stopCapture();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
         lastOrigin = f->origin;
         c = f->text[f->pos++];
         if (capturing) [[unlikely]]
-            capture(*f, c);
+            capture(*f, f->pos - 1, 1);
         // Columns follow from the start of the line, so only line feeds cost anything.
         if (c == '\n') [[unlikely]] {
             if (f->line < INT_MAX) ++f->line;
@@ -97,6 +98,40 @@ public:
         }
         return static_cast<unsigned char>(f->text[f->pos]);
     }
+
+    // The tokenizer's way through the input, a stretch at a time rather than a character: the
+    // unread rest of the text read next (used-up texts dropped first), empty at the end of the
+    // input; consuming its first n characters (n >= 1) is what n calls of get would do. Where
+    // consume is told the stretch holds no line feed, consumeLine is told it ends with the only
+    // one.
+    std::string_view pending() {
+        const Frame* f = frames.empty() ? nullptr : &frames.back();
+        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+            f = nextFrame();
+            if (!f) return {};
+        }
+        return {f->text.data() + f->pos, f->text.size() - f->pos};
+    }
+    void consume(std::size_t n) {
+        Frame& f = frames.back();
+        lastOrigin = f.origin;
+        if (capturing) [[unlikely]]
+            capture(f, f.pos, n);
+        f.pos += n;
+    }
+    void consumeLine(std::size_t n) {
+        consume(n);
+        Frame& f = frames.back();
+        if (f.line < INT_MAX) ++f.line;
+        f.lineStart = std::ptrdiff_t(f.pos);
+    }
+    // A read that found pending() empty: the end is reached, as by a get that failed.
+    void reachEnd() { endReached = true; }
+    // Of pending()'s first character, asked before consuming it: its origin and place.
+    int pendingOrigin() const { return frames.back().origin; }
+    int pendingLine() const { return frames.back().line; }
+    int pendingColumn() const { return frames.back().columnOf(frames.back().pos + 1); }
+    const std::string* pendingFile() const { return frames.back().file.get(); }
 
     // The place of the last character read, asked before the next get or peek (a line feed
     // stands at column 0 of the next line). The file stays valid while the text's place is
@@ -174,14 +209,14 @@ private:
         dropExhausted();
         return frames.empty() ? nullptr : &frames.back();
     }
-    // A new stretch begins wherever the character comes from another frame than the last.
-    [[gnu::noinline]] void capture(const Frame& f, char c) {
+    // The n characters of f from its index from: a new stretch begins wherever they come from
+    // another frame than the last.
+    [[gnu::noinline]] void capture(const Frame& f, std::size_t from, std::size_t n) {
         if (f.serial != captureSerial) {
             captureSerial = f.serial;
-            captured.segments.push_back(
-                {captured.text.size(), {f.file, f.line, f.columnOf(f.pos - 1)}});
+            captured.segments.push_back({captured.text.size(), {f.file, f.line, f.columnOf(from)}});
         }
-        captured.text.push_back(c);
+        captured.text.append(f.text, from, n);
     }
 
     std::vector<Frame> frames; // back() is read first
