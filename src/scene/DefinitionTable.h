@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,13 +16,13 @@ public:
     using Places = std::vector<CapturedText::Segment>;
 
     void add(const std::string& name, const std::string& body, Places places = {});
-    const std::string* find(const std::string& name) const; // nullptr when not defined
+    const std::string* find(std::string_view name) const; // nullptr when not defined
     // The position of the pair find would give, or -1; positions never change until clear.
-    int findIndex(const std::string& name) const;
+    int findIndex(std::string_view name) const;
     const std::string& bodyAt(int index) const { return entries[std::size_t(index)].second; }
     const std::string& nameAt(int index) const { return entries[std::size_t(index)].first; }
     const Places& placesAt(int index) const { return places[std::size_t(index)]; }
-    bool contains(const std::string& name) const { return findIndex(name) >= 0; }
+    bool contains(std::string_view name) const { return findIndex(name) >= 0; }
     void clear() {
         entries.clear();
         places.clear();

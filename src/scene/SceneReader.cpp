@@ -189,14 +189,16 @@ private:
     bool spend(const std::string& brief, const std::string& text, const TokenMark& at);
 };
 
-// Gives an object the reader's current state and where its statement came from, and hands it
-// out.
+// Gives an object the reader's current state and where its statement came from (the keyword's
+// place at the mark, its token in the origin), and hands it out.
 std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o,
                                                          const TokenMark& keyword,
                                                          ObjectOrigin origin) {
     if (++s.budget->objects > readerObjectLimit) {
+        TokenMark at = keyword;
+        at.token = origin.statement;
         spend("too many objects", "more than " + std::to_string(readerObjectLimit) + " objects",
-              keyword);
+              at);
         return nullptr;
     }
     o->material = s.currentMaterial;
@@ -395,9 +397,10 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int depth) {
 }
 
 std::unique_ptr<GeometricObject> StatementReader::makeObject(ObjectFactory make, TokenKind k) {
-    const TokenMark keyword = s.mark();
-    // Taken at the keyword: the arguments may run onto further lines.
-    ObjectOrigin origin{keyword.token, s.sourceFile, s.tokenLine, {}};
+    // Taken at the keyword: the arguments may run onto further lines. The keyword as written
+    // goes to the origin; finish takes it back from there for a report.
+    TokenMark keyword = s.mark();
+    ObjectOrigin origin{std::move(keyword.token), s.sourceFile, s.tokenLine, {}};
     if (const int use = s.input.currentOrigin(); use >= 0)
         origin.definition =
             scene.definitions.all()[std::size_t(s.input.originDefinition(use))].first;
@@ -757,7 +760,7 @@ bool StatementReader::define() {
 // the limits catch what grows without such a loop (an ever deeper chain of definitions, or
 // far too much text).
 bool StatementReader::use(const TokenMark& keyword) {
-    const std::string name = s.readToken();
+    const std::string_view name = s.nextToken();
     if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
         stop("identifier expected", "identifier expected");
         return false;

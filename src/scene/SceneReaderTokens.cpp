@@ -2,6 +2,8 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 #include <system_error>
@@ -113,27 +115,46 @@ constexpr std::size_t longestKeyword() {
     return n;
 }
 
-// The keywords by a hash of their spelling, open addressing: one probe in nearly every lookup,
-// and no string built for it.
-constexpr std::size_t keywordSlots = 512;
+// The keywords of two letters and more by length and first letter: a bucket holds at most
+// three (ended by 0, the identifier's kind), so a lookup compares with few and builds nothing.
+constexpr std::size_t keywordBucketSize = 4;
+using KeywordBuckets =
+    std::array<std::array<unsigned char, keywordBucketSize>, (longestKeyword() + 1) * 26>;
 
-constexpr unsigned keywordHash(unsigned h, char c) {
-    return h * 31u + static_cast<unsigned char>(c);
+constexpr std::size_t bucketOf(std::size_t length, char upperFirst) {
+    return length * 26 + std::size_t(upperFirst - 'A');
 }
 
-const std::array<unsigned char, keywordSlots>& keywordTable() {
-    static const std::array<unsigned char, keywordSlots> table = [] {
-        std::array<unsigned char, keywordSlots> t{}; // 0: a free slot
-        for (std::size_t k = 1; k < keywordNames.size(); ++k) {
-            unsigned h = 0;
-            for (char c : keywordNames[k]) h = keywordHash(h, c);
-            std::size_t slot = h % keywordSlots;
-            while (t[slot] != 0) slot = (slot + 1) % keywordSlots;
-            t[slot] = static_cast<unsigned char>(k);
-        }
-        return t;
-    }();
-    return table;
+constexpr KeywordBuckets keywordBuckets = [] {
+    KeywordBuckets b{};
+    for (std::size_t k = 1; k < keywordNames.size(); ++k) {
+        const std::string_view name = keywordNames[k];
+        if (name.size() < 2) continue;
+        for (char c : name)
+            if (c < 'A' || c > 'Z') throw "a keyword of more than letters"; // not constant
+        auto& bucket = b[bucketOf(name.size(), name[0])];
+        std::size_t i = 0;
+        while (bucket[i] != 0) ++i;
+        if (i + 1 >= keywordBucketSize) throw "a keyword bucket overflows"; // not constant
+        bucket[i] = static_cast<unsigned char>(k);
+    }
+    return b;
+}();
+
+// Whether the token spells the keyword (upper-case letters, the first one known to match) in
+// any case: only a letter and its other case agree once the case bit is set in both.
+bool spells(std::string_view token, std::string_view keyword) {
+    constexpr std::uint64_t caseBits = 0x2020202020202020;
+    std::size_t i = 1;
+    for (; i + 8 <= token.size(); i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, token.data() + i, 8);
+        std::memcpy(&b, keyword.data() + i, 8);
+        if ((a | caseBits) != (b | caseBits)) return false;
+    }
+    for (; i < token.size(); ++i)
+        if ((token[i] | 0x20) != (keyword[i] | 0x20)) return false;
+    return true;
 }
 
 // What a character is to the tokenizer.
@@ -168,18 +189,23 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const char* skipDigits(const char* p, const char* end) {
-    while (p < end && isDigit(*p)) ++p;
+// Digits, kept in significand while it has at most 19 significant ones (leading zeros are not).
+const char* readDigits(const char* p, const char* end, std::uint64_t& significand,
+                       int& significant) {
+    for (; p < end && isDigit(*p); ++p) {
+        if (significant == 0 && *p == '0') continue;
+        if (++significant <= 19) significand = significand * 10 + std::uint64_t(*p - '0');
+    }
     return p;
 }
 
+// The powers of ten a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 enum class NumberText { Good, Malformed, Trailing };
 
-// A number as the scene language has always read it: the longest beginning of the token of the
-// form [+-]digits[.digits][(e|E)[+-]digits], with a digit before any exponent, read in the C
-// locale and rounded correctly; anything after it is Trailing. A beginning that takes an "e"
-// or a sign and stops before its digits, or a value too large for a double, is Malformed;
-// one too small is zero of its sign.
 NumberText readNumber(std::string_view token, double& value) {
     const char* p = token.data();
     const char* const end = p + token.size();
@@ -190,13 +216,15 @@ NumberText readNumber(std::string_view token, double& value) {
         if (!negative) from = p + 1;
         ++p;
     }
+    std::uint64_t significand = 0;
+    int significant = 0;
     const char* const intBegin = p;
-    const char* const intEnd = p = skipDigits(p, end);
+    const char* const intEnd = p = readDigits(p, end, significand, significant);
     const char* fracBegin = p;
     const char* fracEnd = p;
     if (p < end && *p == '.') {
         fracBegin = p + 1;
-        fracEnd = p = skipDigits(fracBegin, end);
+        fracEnd = p = readDigits(fracBegin, end, significand, significant);
     }
     if (intBegin == intEnd && fracBegin == fracEnd) return NumberText::Malformed;
     long long exponent = 0; // saturated far beyond any token's count of digits
@@ -210,6 +238,16 @@ NumberText readNumber(std::string_view token, double& value) {
         if (q == digits) return NumberText::Malformed;
         if (negativeExponent) exponent = -exponent;
         p = q;
+    }
+    const NumberText after = p == end ? NumberText::Good : NumberText::Trailing;
+
+    // A significand and a power of ten that are both exact take one rounding, the correct one.
+    const long long scale = exponent - (fracEnd - fracBegin);
+    if (significant <= 15 && scale >= -22 && scale <= 22) {
+        const double m = double(significand);
+        value = scale < 0 ? m / exactPowersOfTen[-scale] : m * exactPowersOfTen[scale];
+        if (negative) value = -value;
+        return after;
     }
     const auto [stop, problem] = std::from_chars(from, p, value);
     if (problem == std::errc::result_out_of_range) {
@@ -228,7 +266,7 @@ NumberText readNumber(std::string_view token, double& value) {
     } else if (problem != std::errc() || stop != p) {
         return NumberText::Malformed;
     }
-    return p == end ? NumberText::Good : NumberText::Trailing;
+    return after;
 }
 
 } // namespace
@@ -261,8 +299,9 @@ std::string_view SceneReader::nextToken() {
         markEnd(std::string());
         return token;
     }
-    // Separators and comments.
+    // Separators and comments; the blanks before the token on its line are consumed with it.
     std::string_view rest;
+    std::size_t start; // of the token in rest
     for (;;) {
         rest = input.pending();
         if (rest.empty()) {
@@ -270,26 +309,23 @@ std::string_view SceneReader::nextToken() {
             markEnd(" ");
             return token;
         }
-        std::size_t n = 0;
-        while (n < rest.size() && classOf(rest[n]) == Separator && rest[n] != '\n') ++n;
-        if (n == rest.size() || classOf(rest[n]) == Separator) { // stretch ends or a line feed
-            if (n < rest.size()) {
-                const bool fromFile = input.pendingOrigin() < 0;
-                input.consumeLine(n + 1);
-                if (fromFile) nextLine(lineCounter);
-            } else {
-                input.consume(n);
-            }
+        start = 0;
+        while (start < rest.size() && classOf(rest[start]) == Separator && rest[start] != '\n')
+            ++start;
+        if (start == rest.size()) {
+            input.consume(start);
             continue;
         }
-        if (n > 0) {
-            input.consume(n);
-            rest.remove_prefix(n);
+        if (rest[start] == '\n') {
+            const bool fromFile = input.pendingOrigin() < 0;
+            input.consumeLine(start + 1);
+            if (fromFile) nextLine(lineCounter);
+            continue;
         }
-        if (rest[0] != '!') break;
+        if (rest[start] != '!') break;
         // Up to the line feed or the last character, which may lie in a later stretch.
         const bool fromFile = input.pendingOrigin() < 0;
-        input.consume(1);
+        input.consume(start + 1);
         for (;;) {
             rest = input.pending();
             if (rest.empty()) break;
@@ -305,46 +341,58 @@ std::string_view SceneReader::nextToken() {
 
     lastMark.origin = input.pendingOrigin();
     lastMark.line = input.pendingLine();
-    lastMark.column = input.pendingColumn();
+    lastMark.column = input.pendingColumn(start);
     lastMark.file = input.pendingFile();
-    token.clear();
-    if (classOf(rest[0]) == Brace) {
-        token.push_back(rest[0]);
-        input.consume(1);
+    if (classOf(rest[start]) == Brace) {
+        token.assign(1, rest[start]);
+        input.consume(start + 1);
         return token;
     }
+    // The characters up to the one that ends the token, which may lie in a later stretch; the
+    // last n of them are not consumed yet.
+    std::size_t n = start;
+    while (n < rest.size() && classOf(rest[n]) == TokenChar) ++n;
+    token.assign(rest.data() + start, n - start);
     int next; // the character after the token, -1 at the end
-    for (;;) {
-        std::size_t n = 0;
-        while (n < rest.size() && classOf(rest[n]) == TokenChar) ++n;
-        if (n > 0) {
-            token.append(rest.data(), n);
+    if (n < rest.size()) [[likely]] {
+        next = static_cast<unsigned char>(rest[n]);
+    } else {
+        for (;;) {
             input.consume(n);
-        }
-        if (n < rest.size()) {
-            next = static_cast<unsigned char>(rest[n]);
-            break;
-        }
-        rest = input.pending();
-        if (rest.empty()) {
-            next = -1;
-            break;
+            rest = input.pending();
+            n = 0;
+            if (rest.empty()) {
+                next = -1;
+                break;
+            }
+            while (n < rest.size() && classOf(rest[n]) == TokenChar) ++n;
+            token.append(rest.data(), n);
+            if (n < rest.size()) {
+                next = static_cast<unsigned char>(rest[n]);
+                break;
+            }
         }
     }
     // A single character of the file before a brace keeps the previous token's line (historic
     // behaviour that messages rely on).
     if (next >= 0 && classOf(char(next)) == Brace) {
-        if (token.size() > 1 || input.currentOrigin() >= 0) tokenLine = lineCounter;
+        const int lastOrigin = n > 0 ? input.pendingOrigin() : input.currentOrigin();
+        if (token.size() > 1 || lastOrigin >= 0) tokenLine = lineCounter;
+        if (n > 0) input.consume(n);
         return token;
     }
     tokenLine = lineCounter;
-    if (next < 0 || next == '!') return token;
+    if (next < 0 || next == '!') {
+        if (n > 0) input.consume(n);
+        return token;
+    }
+    // The separator is read with the token.
     if (next == '\n') {
         const bool fromFile = input.pendingOrigin() < 0;
-        input.consumeLine(1);
+        input.consumeLine(n + 1);
         if (fromFile) nextLine(lineCounter);
     } else {
-        input.consume(1);
+        input.consume(n + 1);
     }
     return token;
 }
@@ -360,19 +408,23 @@ void SceneReader::markEnd(const std::string& token) {
 }
 
 TokenKind SceneReader::classifyToken(std::string_view token) {
-    if (token.size() <= longestKeyword()) {
-        char upper[longestKeyword()];
-        unsigned h = 0;
-        for (std::size_t i = 0; i < token.size(); ++i) {
-            const char c = token[i];
-            upper[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-            h = keywordHash(h, upper[i]);
+    if (token.size() == 1) {
+        switch (token[0]) {
+        case '{':
+            return TokenKind::LeftBrace;
+        case '}':
+            return TokenKind::RightBrace;
+        case ' ':
+            return TokenKind::EndOfInput;
         }
-        const std::string_view word(upper, token.size());
-        const auto& table = keywordTable();
-        for (std::size_t slot = h % keywordSlots; table[slot] != 0;
-             slot = (slot + 1) % keywordSlots) {
-            if (keywordNames[table[slot]] == word) return static_cast<TokenKind>(table[slot]);
+    } else if (token.size() <= longestKeyword()) {
+        const char first = token[0];
+        const char upperFirst = first >= 'a' && first <= 'z' ? char(first - 'a' + 'A') : first;
+        if (upperFirst >= 'A' && upperFirst <= 'Z') {
+            for (unsigned char k : keywordBuckets[bucketOf(token.size(), upperFirst)]) {
+                if (k == 0) break;
+                if (spells(token, keywordNames[k])) return static_cast<TokenKind>(k);
+            }
         }
     }
     return isIdentifier(token) ? TokenKind::Identifier : TokenKind::Unrecognised;

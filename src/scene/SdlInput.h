@@ -127,10 +127,13 @@ public:
     }
     // A read that found pending() empty: the end is reached, as by a get that failed.
     void reachEnd() { endReached = true; }
-    // Of pending()'s first character, asked before consuming it: its origin and place.
+    // Of pending()'s characters, asked before consuming them: their origin and place (the
+    // column of pending()[k], when no line feed comes before it).
     int pendingOrigin() const { return frames.back().origin; }
     int pendingLine() const { return frames.back().line; }
-    int pendingColumn() const { return frames.back().columnOf(frames.back().pos + 1); }
+    int pendingColumn(std::size_t k) const {
+        return frames.back().columnOf(frames.back().pos + k + 1);
+    }
     const std::string* pendingFile() const { return frames.back().file.get(); }
 
     // The place of the last character read, asked before the next get or peek (a line feed
@@ -195,8 +198,8 @@ private:
         UsePlace used;
     };
     void push(std::string text, int origin, TextPlace start, bool base) {
-        frames.push_back({std::move(text), 0, origin, std::move(start.file), start.line,
-                          -std::ptrdiff_t(start.column), serials++, base});
+        frames.emplace_back(std::move(text), 0, origin, std::move(start.file), start.line,
+                            -std::ptrdiff_t(start.column), serials++, base);
     }
     void dropExhausted() {
         while (!frames.empty() && frames.back().pos >= frames.back().text.size()) {
