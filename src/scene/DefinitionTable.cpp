@@ -12,8 +12,20 @@ std::string folded(std::string_view name) {
 } // namespace
 
 void DefinitionTable::add(const std::string& name, const std::string& body, Places where) {
+    std::vector<Stretch> expansion;
+    if (where.empty()) {
+        expansion.push_back({body + " ", {}});
+    } else {
+        for (std::size_t k = 0; k < where.size(); ++k) {
+            const std::size_t end = k + 1 < where.size() ? where[k + 1].offset : body.size();
+            expansion.push_back(
+                {body.substr(where[k].offset, end - where[k].offset), where[k].start});
+        }
+        expansion.back().text += ' ';
+    }
     entries.emplace_back(name, body);
     places.push_back(std::move(where));
+    expansions.push_back(std::move(expansion));
     latest[folded(name)] = int(entries.size()) - 1;
 }
 

@@ -43,7 +43,8 @@ public:
         capturing = false;
         serials = 0;
         baseEnd = start;
-        if (!text.empty()) push(std::move(text), -1, std::move(start), true);
+        const std::size_t size = text.size(); // before the text moves
+        if (size > 0) push(std::move(text), nullptr, size, -1, start, true);
         present = true;
     }
     // Continue with text, then with whatever was not read yet.
@@ -52,7 +53,16 @@ public:
     // place the text was written at.
     void prepend(std::string text, int origin, TextPlace start = {}) {
         dropExhausted();
-        if (!text.empty()) push(std::move(text), origin, std::move(start), false);
+        const std::size_t size = text.size(); // before the text moves
+        if (size > 0) push(std::move(text), nullptr, size, origin, start, false);
+        endReached = false;
+        present = true;
+    }
+    // The same without a copy: the text must stay where it is, unchanged, until it has been
+    // read or the input is set or cleared.
+    void prependInPlace(std::string_view text, int origin, const TextPlace& start) {
+        dropExhausted();
+        if (!text.empty()) push(std::string(), text.data(), text.size(), origin, start, false);
         endReached = false;
         present = true;
     }
@@ -71,7 +81,7 @@ public:
 
     bool get(char& c) {
         Frame* f = frames.empty() ? nullptr : &frames.back();
-        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+        if (!f || f->pos >= f->size) [[unlikely]] {
             f = nextFrame();
             if (!f) {
                 endReached = true;
@@ -79,7 +89,7 @@ public:
             }
         }
         lastOrigin = f->origin;
-        c = f->text[f->pos++];
+        c = f->data()[f->pos++];
         if (capturing) [[unlikely]]
             capture(*f, f->pos - 1, 1);
         // Columns follow from the start of the line, so only line feeds cost anything.
@@ -92,11 +102,11 @@ public:
     // The next character without consuming it, or -1 at the end.
     int peek() {
         const Frame* f = frames.empty() ? nullptr : &frames.back();
-        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+        if (!f || f->pos >= f->size) [[unlikely]] {
             f = nextFrame();
             if (!f) return -1;
         }
-        return static_cast<unsigned char>(f->text[f->pos]);
+        return static_cast<unsigned char>(f->data()[f->pos]);
     }
 
     // The tokenizer's way through the input, a stretch at a time rather than a character: the
@@ -106,11 +116,11 @@ public:
     // one.
     std::string_view pending() {
         const Frame* f = frames.empty() ? nullptr : &frames.back();
-        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+        if (!f || f->pos >= f->size) [[unlikely]] {
             f = nextFrame();
             if (!f) return {};
         }
-        return {f->text.data() + f->pos, f->text.size() - f->pos};
+        return {f->data() + f->pos, f->size - f->pos};
     }
     void consume(std::size_t n) {
         Frame& f = frames.back();
@@ -178,7 +188,9 @@ public:
 
 private:
     struct Frame {
-        std::string text;
+        std::string owned;   // the text, unless it was placed in front where it is
+        const char* inPlace; // that text, or null
+        std::size_t size;
         std::size_t pos;
         int origin;
         std::shared_ptr<const std::string> file;
@@ -186,7 +198,9 @@ private:
         std::ptrdiff_t lineStart; // where the line begins in text (before it on the first)
         std::uint64_t serial;     // tells frames apart for the capture
         bool base;                // the text of setText
-        // The column of the character before text[end].
+        // Not kept as a pointer into owned, which moves with the frame when it is short.
+        const char* data() const { return inPlace ? inPlace : owned.data(); }
+        // The column of the character before the text's character at end.
         int columnOf(std::size_t end) const {
             const std::ptrdiff_t column = std::ptrdiff_t(end) - lineStart;
             return column < INT_MAX ? int(column) : INT_MAX;
@@ -197,12 +211,13 @@ private:
         int parent;
         UsePlace used;
     };
-    void push(std::string text, int origin, TextPlace start, bool base) {
-        frames.emplace_back(std::move(text), 0, origin, std::move(start.file), start.line,
+    void push(std::string owned, const char* inPlace, std::size_t size, int origin,
+              const TextPlace& start, bool base) {
+        frames.emplace_back(std::move(owned), inPlace, size, 0, origin, start.file, start.line,
                             -std::ptrdiff_t(start.column), serials++, base);
     }
     void dropExhausted() {
-        while (!frames.empty() && frames.back().pos >= frames.back().text.size()) {
+        while (!frames.empty() && frames.back().pos >= frames.back().size) {
             const Frame& f = frames.back();
             if (f.base) baseEnd = {f.file, f.line, f.columnOf(f.pos)};
             frames.pop_back();
@@ -219,7 +234,7 @@ private:
             captureSerial = f.serial;
             captured.segments.push_back({captured.text.size(), {f.file, f.line, f.columnOf(from)}});
         }
-        captured.text.append(f.text, from, n);
+        captured.text.append(f.data() + from, n);
     }
 
     std::vector<Frame> frames; // back() is read first
