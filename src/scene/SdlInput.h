@@ -213,8 +213,18 @@ private:
     };
     void push(std::string owned, const char* inPlace, std::size_t size, int origin,
               const TextPlace& start, bool base) {
-        frames.emplace_back(std::move(owned), inPlace, size, 0, origin, start.file, start.line,
-                            -std::ptrdiff_t(start.column), serials++, base);
+        // Made in place, field by field: a frame is made for every USE.
+        Frame& f = frames.emplace_back();
+        f.owned = std::move(owned);
+        f.inPlace = inPlace;
+        f.size = size;
+        f.pos = 0;
+        f.origin = origin;
+        f.file = start.file;
+        f.line = start.line;
+        f.lineStart = -std::ptrdiff_t(start.column);
+        f.serial = serials++;
+        f.base = base;
     }
     void dropExhausted() {
         while (!frames.empty() && frames.back().pos >= frames.back().size) {
