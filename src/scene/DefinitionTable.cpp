@@ -11,7 +11,7 @@ std::string folded(std::string_view name) {
 }
 } // namespace
 
-void DefinitionTable::add(const std::string& name, const std::string& body, Places where) {
+void DefinitionTable::add(const std::string& name, std::string body, Places where) {
     std::vector<Stretch> expansion;
     if (where.empty()) {
         expansion.push_back({body + " ", {}});
@@ -23,7 +23,7 @@ void DefinitionTable::add(const std::string& name, const std::string& body, Plac
         }
         expansion.back().text += ' ';
     }
-    entries.emplace_back(name, body);
+    entries.emplace_back(name, std::move(body));
     places.push_back(std::move(where));
     expansions.push_back(std::move(expansion));
     latest[folded(name)] = int(entries.size()) - 1;

@@ -16,7 +16,7 @@ public:
     // as plain text.
     using Places = std::vector<CapturedText::Segment>;
 
-    void add(const std::string& name, const std::string& body, Places places = {});
+    void add(const std::string& name, std::string body, Places places = {});
     const std::string* find(std::string_view name) const; // nullptr when not defined
     // The position of the pair find would give, or -1; positions never change until clear.
     int findIndex(std::string_view name) const;

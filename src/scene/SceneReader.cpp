@@ -757,7 +757,7 @@ bool StatementReader::define() {
     body.text.pop_back(); // the "}"
     if (!body.segments.empty() && body.segments.back().offset == body.text.size())
         body.segments.pop_back();
-    scene.definitions.add(name, body.text, std::move(body.segments));
+    scene.definitions.add(name, std::move(body.text), std::move(body.segments));
     return true;
 }
 

@@ -191,7 +191,7 @@ bool isDigit(char c) {
 
 // Digits, kept in significand while it has at most 19 significant ones (leading zeros are not).
 const char* readDigits(const char* p, const char* end, std::uint64_t& significand,
-                       int& significant) {
+                       std::size_t& significant) {
     for (; p < end && isDigit(*p); ++p) {
         if (significant == 0 && *p == '0') continue;
         if (++significant <= 19) significand = significand * 10 + std::uint64_t(*p - '0');
@@ -217,7 +217,7 @@ NumberText readNumber(std::string_view token, double& value) {
         ++p;
     }
     std::uint64_t significand = 0;
-    int significant = 0;
+    std::size_t significant = 0;
     const char* const intBegin = p;
     const char* const intEnd = p = readDigits(p, end, significand, significant);
     const char* fracBegin = p;
