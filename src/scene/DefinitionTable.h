@@ -1,7 +1,9 @@
 // Stored DEF bodies; names compare case-insensitively and the most recent pair wins.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -14,17 +16,29 @@ public:
     // as plain text.
     using Places = std::vector<CapturedText::Segment>;
 
-    void add(const std::string& name, const std::string& body, Places places = {});
-    const std::string* find(const std::string& name) const; // nullptr when not defined
+    void add(const std::string& name, std::string body, Places places = {});
+    const std::string* find(std::string_view name) const; // nullptr when not defined
     // The position of the pair find would give, or -1; positions never change until clear.
-    int findIndex(const std::string& name) const;
+    int findIndex(std::string_view name) const;
     const std::string& bodyAt(int index) const { return entries[std::size_t(index)].second; }
     const std::string& nameAt(int index) const { return entries[std::size_t(index)].first; }
     const Places& placesAt(int index) const { return places[std::size_t(index)]; }
-    bool contains(const std::string& name) const { return findIndex(name) >= 0; }
+    // What a USE of the body places in front of the input: each stretch from its own place
+    // (one without a place when there are none), the last followed by a blank that keeps its
+    // final token apart from the rest. Kept where it never moves until clear, so that the
+    // input can read it in place.
+    struct Stretch {
+        std::string text;
+        TextPlace start;
+    };
+    const std::vector<Stretch>& expansionAt(int index) const {
+        return expansions[std::size_t(index)];
+    }
+    bool contains(std::string_view name) const { return findIndex(name) >= 0; }
     void clear() {
         entries.clear();
         places.clear();
+        expansions.clear();
         latest.clear();
     }
     bool empty() const { return entries.empty(); }
@@ -35,5 +49,6 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> entries;
     std::vector<Places> places;
+    std::deque<std::vector<Stretch>> expansions; // a deque keeps them in place as it grows
     std::unordered_map<std::string, int> latest; // upper-cased name -> most recent position
 };

@@ -51,7 +51,9 @@ void Scene::setDefaults() {
 void Scene::addObject(std::unique_ptr<GeometricObject> object) {
     intersector.clear();
     if (object) {
-        std::vector<Primitive*> prims;
+        // Kept from call to call: a read adds thousands of objects, one at a time.
+        thread_local std::vector<Primitive*> prims;
+        prims.clear();
         object->collectPrimitives(prims);
         for (Primitive* p : prims) {
             p->motionSlot = -1;

@@ -171,15 +171,15 @@ private:
     }
 
     using TokenMark = SceneReader::TokenMark;
-    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o, const TokenMark& keyword,
-                                            ObjectOrigin origin);
+    std::unique_ptr<GeometricObject> finish(std::unique_ptr<Primitive> o, TokenMark& keyword,
+                                            int keywordLine, int expansion);
     // The statements of the keyword just read, at the mark.
     std::unique_ptr<GeometricObject> readBoolean(TokenKind k, int depth);
     [[gnu::noinline]] std::unique_ptr<GeometricObject> makeObject(ObjectFactory make, TokenKind k);
     [[gnu::noinline]] bool readStatement(TokenKind k);
     bool addLight(const Light& l, const TokenMark& keyword);
     bool define();
-    bool use(const TokenMark& keyword);
+    bool use(const SdlInput::UsePlace& usedAt);
     [[gnu::noinline]] bool include();
     enum class Inclusion { Read, Refused, Stop };
     [[gnu::noinline]] Inclusion mayInclude(const std::string& name, std::string& path);
@@ -189,11 +189,12 @@ private:
     bool spend(const std::string& brief, const std::string& text, const TokenMark& at);
 };
 
-// Gives an object the reader's current state and where its statement came from, and hands it
-// out.
+// Gives an object the reader's current state and where its statement came from (the keyword,
+// its token line and the expansion it was read from, -1 for the file; the keyword's token moves
+// to the object), and hands it out.
 std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primitive> o,
-                                                         const TokenMark& keyword,
-                                                         ObjectOrigin origin) {
+                                                         TokenMark& keyword, int keywordLine,
+                                                         int expansion) {
     if (++s.budget->objects > readerObjectLimit) {
         spend("too many objects", "more than " + std::to_string(readerObjectLimit) + " objects",
               keyword);
@@ -207,7 +208,14 @@ std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primiti
     o->mbTranslate = s.mbTranslate;
     o->mbScale = s.mbScale;
     o->makeExtent();
-    o->origin = std::move(origin);
+    ObjectOrigin& origin = o->origin;
+    origin.statement = std::move(keyword.token);
+    origin.file = s.sourceFile;
+    origin.line = keywordLine;
+    if (expansion >= 0)
+        origin.definition = scene.definitions.nameAt(s.input.originDefinition(expansion));
+    else
+        origin.definition.clear();
     s.clearMotionBlur();
     return o;
 }
@@ -378,7 +386,7 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int depth) {
     csgDepth = depth;
     for (;;) {
         if (s.budget->spent) return nullptr;
-        const TokenKind k = SceneReader::classifyToken(s.readToken());
+        const TokenKind k = SceneReader::classifyToken(s.nextToken());
         if (k == TokenKind::EndOfInput) return nullptr;
         if (k == TokenKind::Union || k == TokenKind::Intersection || k == TokenKind::Difference)
             return readBoolean(k, depth);
@@ -395,29 +403,30 @@ std::unique_ptr<GeometricObject> StatementReader::readObject(int depth) {
 }
 
 std::unique_ptr<GeometricObject> StatementReader::makeObject(ObjectFactory make, TokenKind k) {
-    const TokenMark keyword = s.mark();
     // Taken at the keyword: the arguments may run onto further lines.
-    ObjectOrigin origin{keyword.token, s.sourceFile, s.tokenLine, {}};
-    if (const int use = s.input.currentOrigin(); use >= 0)
-        origin.definition =
-            scene.definitions.all()[std::size_t(s.input.originDefinition(use))].first;
+    TokenMark keyword = s.mark();
+    const int line = s.tokenLine;
+    const int expansion = s.input.currentOrigin();
     std::unique_ptr<Primitive> o = make(*this, k);
-    return o ? finish(std::move(o), keyword, std::move(origin)) : nullptr;
+    return o ? finish(std::move(o), keyword, line, expansion) : nullptr;
 }
 
 // Carries out one statement that makes no object; false, after its message, when reading must
 // stop.
 bool StatementReader::readStatement(TokenKind k) {
-    const TokenMark keyword = s.mark();
+    // The keyword is the last token read until the statement reads its arguments; those that
+    // need it later keep a copy.
     Material& m = s.currentMaterial;
     switch (k) {
     case TokenKind::Light: {
+        const TokenMark keyword = s.mark();
         Light l;
         l.position = point();
         l.colour = colour();
         return addLight(l, keyword);
     }
     case TokenKind::SpotLight: {
+        const TokenMark keyword = s.mark();
         Light l;
         l.position = point();
         l.colour = colour();
@@ -693,10 +702,10 @@ bool StatementReader::readStatement(TokenKind k) {
     case TokenKind::Def:
         return define();
     case TokenKind::Use:
-        return use(keyword);
+        return use({s.mark().file, s.mark().line, s.mark().column});
     default:
         s.report(ProblemKind::Stop, "unknown keyword",
-                 "unknown keyword [" + shownToken(keyword.token) + "]", keyword);
+                 "unknown keyword [" + shownToken(s.mark().token) + "]", s.mark());
         return false;
     }
 }
@@ -726,7 +735,7 @@ bool StatementReader::define() {
         stop("name defined before", shownToken(name) + " redefined");
         return false;
     }
-    if (s.readToken() != "{") {
+    if (s.nextToken() != "{") {
         stop("{ expected", "{ expected");
         return false;
     }
@@ -736,7 +745,7 @@ bool StatementReader::define() {
     SdlInput& in = s.input;
     in.startCapture();
     for (;;) {
-        const std::string t = s.readToken();
+        const std::string_view t = s.nextToken();
         if (t == "}") break;
         if (t == " " || t.empty()) {
             in.stopCapture();
@@ -748,7 +757,7 @@ bool StatementReader::define() {
     body.text.pop_back(); // the "}"
     if (!body.segments.empty() && body.segments.back().offset == body.text.size())
         body.segments.pop_back();
-    scene.definitions.add(name, body.text, std::move(body.segments));
+    scene.definitions.add(name, std::move(body.text), std::move(body.segments));
     return true;
 }
 
@@ -756,8 +765,8 @@ bool StatementReader::define() {
 // itself again only through a loop that never ends, so that is refused as soon as it happens;
 // the limits catch what grows without such a loop (an ever deeper chain of definitions, or
 // far too much text).
-bool StatementReader::use(const TokenMark& keyword) {
-    const std::string name = s.readToken();
+bool StatementReader::use(const SdlInput::UsePlace& usedAt) {
+    const std::string_view name = s.nextToken();
     if (SceneReader::classifyToken(name) != TokenKind::Identifier) {
         stop("identifier expected", "identifier expected");
         return false;
@@ -789,20 +798,12 @@ bool StatementReader::use(const TokenMark& keyword) {
                      "definition [" + shownToken(name) + "] expands too often", s.mark());
     ++budget.expansions;
     budget.expandedSize += body.size() + 1;
-    const int origin = in.addOrigin(definition, from, {keyword.file, keyword.line, keyword.column});
-    // Each stretch of the body from its own place, the first read first; a blank after the
-    // last keeps its final token apart from the rest.
-    const DefinitionTable::Places& places = scene.definitions.placesAt(definition);
-    if (places.empty()) {
-        in.prepend(body + " ", origin);
-        return true;
-    }
-    for (std::size_t k = places.size(); k-- > 0;) {
-        const std::size_t end = k + 1 < places.size() ? places[k + 1].offset : body.size();
-        std::string stretch = body.substr(places[k].offset, end - places[k].offset);
-        if (k + 1 == places.size()) stretch += ' ';
-        in.prepend(std::move(stretch), origin, places[k].start);
-    }
+    const int origin = in.addOrigin(definition, from, usedAt);
+    // The first stretch is read first. The definitions keep them in place while the input
+    // reads them: they are cleared only with the scene, before the input is set again.
+    const auto& stretches = scene.definitions.expansionAt(definition);
+    for (std::size_t k = stretches.size(); k-- > 0;)
+        in.prependInPlace(stretches[k].text, origin, stretches[k].start);
     return true;
 }
 

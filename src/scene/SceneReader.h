@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "math/MatrixStack.h"
 #include "math/Vector3D.h"
@@ -61,8 +62,10 @@ public:
     // Tokens and numbers (SceneReaderTokens.cpp).
     void setInput(std::string text); // a fresh input; line counters back to 1
     std::string readToken();
-    static TokenKind classifyToken(const std::string& token);
-    static bool isIdentifier(const std::string& token);
+    // The same token without a copy, valid until the next read.
+    std::string_view nextToken();
+    static TokenKind classifyToken(std::string_view token);
+    static bool isIdentifier(std::string_view token);
     double getDouble(); // ends the program with status 1 on a malformed number
 
     // MBCLEAR: no pending motion, and the current material does not move.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,8 @@ public:
         capturing = false;
         serials = 0;
         baseEnd = start;
-        if (!text.empty()) push(std::move(text), -1, std::move(start), true);
+        const std::size_t size = text.size(); // before the text moves
+        if (size > 0) push(std::move(text), nullptr, size, -1, start, true);
         present = true;
     }
     // Continue with text, then with whatever was not read yet.
@@ -51,7 +53,16 @@ public:
     // place the text was written at.
     void prepend(std::string text, int origin, TextPlace start = {}) {
         dropExhausted();
-        if (!text.empty()) push(std::move(text), origin, std::move(start), false);
+        const std::size_t size = text.size(); // before the text moves
+        if (size > 0) push(std::move(text), nullptr, size, origin, start, false);
+        endReached = false;
+        present = true;
+    }
+    // The same without a copy: the text must stay where it is, unchanged, until it has been
+    // read or the input is set or cleared.
+    void prependInPlace(std::string_view text, int origin, const TextPlace& start) {
+        dropExhausted();
+        if (!text.empty()) push(std::string(), text.data(), text.size(), origin, start, false);
         endReached = false;
         present = true;
     }
@@ -70,7 +81,7 @@ public:
 
     bool get(char& c) {
         Frame* f = frames.empty() ? nullptr : &frames.back();
-        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+        if (!f || f->pos >= f->size) [[unlikely]] {
             f = nextFrame();
             if (!f) {
                 endReached = true;
@@ -78,9 +89,9 @@ public:
             }
         }
         lastOrigin = f->origin;
-        c = f->text[f->pos++];
+        c = f->data()[f->pos++];
         if (capturing) [[unlikely]]
-            capture(*f, c);
+            capture(*f, f->pos - 1, 1);
         // Columns follow from the start of the line, so only line feeds cost anything.
         if (c == '\n') [[unlikely]] {
             if (f->line < INT_MAX) ++f->line;
@@ -91,12 +102,49 @@ public:
     // The next character without consuming it, or -1 at the end.
     int peek() {
         const Frame* f = frames.empty() ? nullptr : &frames.back();
-        if (!f || f->pos >= f->text.size()) [[unlikely]] {
+        if (!f || f->pos >= f->size) [[unlikely]] {
             f = nextFrame();
             if (!f) return -1;
         }
-        return static_cast<unsigned char>(f->text[f->pos]);
+        return static_cast<unsigned char>(f->data()[f->pos]);
     }
+
+    // The tokenizer's way through the input, a stretch at a time rather than a character: the
+    // unread rest of the text read next (used-up texts dropped first), empty at the end of the
+    // input; consuming its first n characters (n >= 1) is what n calls of get would do. Where
+    // consume is told the stretch holds no line feed, consumeLine is told it ends with the only
+    // one.
+    std::string_view pending() {
+        const Frame* f = frames.empty() ? nullptr : &frames.back();
+        if (!f || f->pos >= f->size) [[unlikely]] {
+            f = nextFrame();
+            if (!f) return {};
+        }
+        return {f->data() + f->pos, f->size - f->pos};
+    }
+    void consume(std::size_t n) {
+        Frame& f = frames.back();
+        lastOrigin = f.origin;
+        if (capturing) [[unlikely]]
+            capture(f, f.pos, n);
+        f.pos += n;
+    }
+    void consumeLine(std::size_t n) {
+        consume(n);
+        Frame& f = frames.back();
+        if (f.line < INT_MAX) ++f.line;
+        f.lineStart = std::ptrdiff_t(f.pos);
+    }
+    // A read that found pending() empty: the end is reached, as by a get that failed.
+    void reachEnd() { endReached = true; }
+    // Of pending()'s characters, asked before consuming them: their origin and place (the
+    // column of pending()[k], when no line feed comes before it).
+    int pendingOrigin() const { return frames.back().origin; }
+    int pendingLine() const { return frames.back().line; }
+    int pendingColumn(std::size_t k) const {
+        return frames.back().columnOf(frames.back().pos + k + 1);
+    }
+    const std::string* pendingFile() const { return frames.back().file.get(); }
 
     // The place of the last character read, asked before the next get or peek (a line feed
     // stands at column 0 of the next line). The file stays valid while the text's place is
@@ -140,7 +188,9 @@ public:
 
 private:
     struct Frame {
-        std::string text;
+        std::string owned;   // the text, unless it was placed in front where it is
+        const char* inPlace; // that text, or null
+        std::size_t size;
         std::size_t pos;
         int origin;
         std::shared_ptr<const std::string> file;
@@ -148,7 +198,9 @@ private:
         std::ptrdiff_t lineStart; // where the line begins in text (before it on the first)
         std::uint64_t serial;     // tells frames apart for the capture
         bool base;                // the text of setText
-        // The column of the character before text[end].
+        // Not kept as a pointer into owned, which moves with the frame when it is short.
+        const char* data() const { return inPlace ? inPlace : owned.data(); }
+        // The column of the character before the text's character at end.
         int columnOf(std::size_t end) const {
             const std::ptrdiff_t column = std::ptrdiff_t(end) - lineStart;
             return column < INT_MAX ? int(column) : INT_MAX;
@@ -159,12 +211,23 @@ private:
         int parent;
         UsePlace used;
     };
-    void push(std::string text, int origin, TextPlace start, bool base) {
-        frames.push_back({std::move(text), 0, origin, std::move(start.file), start.line,
-                          -std::ptrdiff_t(start.column), serials++, base});
+    void push(std::string owned, const char* inPlace, std::size_t size, int origin,
+              const TextPlace& start, bool base) {
+        // Made in place, field by field: a frame is made for every USE.
+        Frame& f = frames.emplace_back();
+        f.owned = std::move(owned);
+        f.inPlace = inPlace;
+        f.size = size;
+        f.pos = 0;
+        f.origin = origin;
+        f.file = start.file;
+        f.line = start.line;
+        f.lineStart = -std::ptrdiff_t(start.column);
+        f.serial = serials++;
+        f.base = base;
     }
     void dropExhausted() {
-        while (!frames.empty() && frames.back().pos >= frames.back().text.size()) {
+        while (!frames.empty() && frames.back().pos >= frames.back().size) {
             const Frame& f = frames.back();
             if (f.base) baseEnd = {f.file, f.line, f.columnOf(f.pos)};
             frames.pop_back();
@@ -174,14 +237,14 @@ private:
         dropExhausted();
         return frames.empty() ? nullptr : &frames.back();
     }
-    // A new stretch begins wherever the character comes from another frame than the last.
-    [[gnu::noinline]] void capture(const Frame& f, char c) {
+    // The n characters of f from its index from: a new stretch begins wherever they come from
+    // another frame than the last.
+    [[gnu::noinline]] void capture(const Frame& f, std::size_t from, std::size_t n) {
         if (f.serial != captureSerial) {
             captureSerial = f.serial;
-            captured.segments.push_back(
-                {captured.text.size(), {f.file, f.line, f.columnOf(f.pos - 1)}});
+            captured.segments.push_back({captured.text.size(), {f.file, f.line, f.columnOf(from)}});
         }
-        captured.text.push_back(c);
+        captured.text.append(f.data() + from, n);
     }
 
     std::vector<Frame> frames; // back() is read first

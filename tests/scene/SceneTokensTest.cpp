@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -160,6 +161,133 @@ TEST(SceneTokens, PrependedTextIsReadBeforeTheRest) {
     EXPECT_EQ(scene.readToken(), " ");
 }
 
+// Text placed in front of the rest is no boundary for the tokens: a token or a comment runs on
+// into the rest, and the rules that look at the next character or at where a character came
+// from (the file, or an expansion) see the character that really comes next.
+TEST(SceneTokens, TokensAndCommentsRunOnAcrossTextPlacedInFront) {
+    struct Tok3 {
+        std::string text;
+        int line;
+        int origin; // of the last character read with the token
+        bool operator==(const Tok3&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string prepended; // after the first token
+        bool fromExpansion;
+        std::vector<Tok3> tokens; // after the prepending, up to the end marker
+        int lineCounter;
+    };
+    const int e = 0; // the expansion's origin
+    const Case cases[] = {
+        {"a token joins the rest", "a\nCUBE", "SPH", false, {{"SPHCUBE", 2, -1}, {" ", 2, -1}}, 2},
+        {"a token from an expansion joins the rest",
+         "a\nCUBE x",
+         "SPH",
+         true,
+         {{"SPHCUBE", 2, -1}, {"x", 2, -1}, {" ", 2, -1}},
+         2},
+        {"the separator ending a token comes from the rest",
+         "a\n b",
+         "x",
+         true,
+         {{"x", 2, -1}, {"b", 2, -1}, {" ", 2, -1}},
+         2},
+        {"a separator of its own",
+         "a\n b",
+         "x ",
+         true,
+         {{"x", 2, e}, {"b", 2, -1}, {" ", 2, -1}},
+         2},
+        {"a comment of the file runs into the rest and counts one line",
+         "a\nCUBE\nSPHERE",
+         "! note",
+         false,
+         {{"SPHERE", 3, -1}, {" ", 3, -1}},
+         3},
+        {"a comment of an expansion counts no line",
+         "a\nCUBE\nSPHERE",
+         "! note",
+         true,
+         {{"SPHERE", 2, -1}, {" ", 2, -1}},
+         2},
+        {"a single character of the file before a brace of the rest keeps the old line",
+         "a\n{",
+         "x",
+         false,
+         {{"x", 1, -1}, {"{", 1, -1}, {" ", 1, -1}},
+         2},
+        {"a single character of an expansion before a brace takes the line",
+         "a\n{",
+         "x",
+         true,
+         {{"x", 2, e}, {"{", 2, -1}, {" ", 2, -1}},
+         2},
+        {"a line feed of an expansion counts no line",
+         "a\nb",
+         "x\ny\n",
+         true,
+         {{"x", 2, e}, {"y", 2, e}, {"b", 2, -1}, {" ", 2, -1}},
+         2},
+        {"the end of an expansion before the end of the file",
+         "a\n",
+         "x",
+         true,
+         {{"x", 2, e}, {" ", 2, e}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene model;
+        SceneReader scene(model);
+        scene.setInput(c.text);
+        ASSERT_EQ(scene.readToken(), "a");
+        if (c.fromExpansion) {
+            const int origin = scene.input.addOrigin(0, -1);
+            ASSERT_EQ(origin, e);
+            scene.input.prepend(c.prepended, origin);
+        } else {
+            scene.input.prepend(c.prepended);
+        }
+        std::vector<Tok3> got;
+        for (int guard = 0; guard < 20; ++guard) {
+            const std::string t = scene.readToken();
+            got.push_back({t, scene.tokenLine, scene.input.currentOrigin()});
+            if (t == " " || t.empty()) break;
+        }
+        EXPECT_EQ(got.size(), c.tokens.size());
+        for (std::size_t i = 0; i < got.size() && i < c.tokens.size(); ++i)
+            EXPECT_EQ(got[i], c.tokens[i])
+                << i << ": [" << got[i].text << "] " << got[i].line << " " << got[i].origin;
+        EXPECT_EQ(scene.lineCounter, c.lineCounter);
+    }
+}
+
+// A token is placed where its first character was written, also when it runs on into the rest.
+TEST(SceneTokens, ATokenIsPlacedAtItsFirstCharacter) {
+    Scene model;
+    SceneReader scene(model);
+    auto file = std::make_shared<const std::string>("defs.sdl");
+    scene.setInput("a\nCUBE  x");
+    ASSERT_EQ(scene.readToken(), "a");
+    EXPECT_EQ(scene.mark().line, 1);
+    EXPECT_EQ(scene.mark().column, 1);
+    scene.input.prepend(" \n  SPH", scene.input.addOrigin(0, -1), {file, 7, 3});
+    ASSERT_EQ(scene.readToken(), "SPHCUBE");
+    EXPECT_EQ(scene.mark().origin, 0);
+    EXPECT_EQ(scene.mark().file, file.get());
+    EXPECT_EQ(scene.mark().line, 8);
+    EXPECT_EQ(scene.mark().column, 3);
+    ASSERT_EQ(scene.readToken(), "x");
+    EXPECT_EQ(scene.mark().origin, -1);
+    EXPECT_EQ(scene.mark().line, 2);
+    EXPECT_EQ(scene.mark().column, 7);
+    ASSERT_EQ(scene.readToken(), " ");
+    EXPECT_EQ(scene.mark().line, 2);
+    EXPECT_EQ(scene.mark().column, 8);
+}
+
 // Line feeds and comments beyond the largest count leave it there instead of overflowing.
 TEST(SceneTokens, LineCountStopsAtTheLargestInt) {
     Scene model;
@@ -291,21 +419,128 @@ TEST(SceneTokens, GetDoubleReadsWholeTokensAsNumbers) {
     EXPECT_EQ(scene.getDouble(), 3);
 }
 
+// Exactly the double the text stands for, rounded to nearest-even (also for long digit strings,
+// halfway cases and subnormals), down to the sign of zero; a result too small for a double is
+// zero, not an error.
+TEST(SceneTokens, GetDoubleRoundsCorrectly) {
+    struct Case {
+        std::string token;
+        double value;
+    };
+    const std::string zeros400(400, '0');
+    const Case cases[] = {
+        {"+.5", 0.5},
+        {"-.5", -0.5},
+        {"5.e3", 5000},
+        {"00.5", 0.5},
+        {".0", 0},
+        {"0.", 0},
+        {"-0", -0.0},
+        {"+0", 0.0},
+        {"-0e5", -0.0},
+        {"0e99999999999999999", 0},
+        {"1E5", 1e5},
+        {"1e+05", 1e5},
+        {"0.1", 0.1},
+        {"0.3", 0.3},
+        {"-123.456e-3", -0.123456},
+        {"999999999999999", 999999999999999.0},
+        {"1234567890.12345", 1234567890.12345},
+        {"1234567890.123456", 1234567890.123456},
+        {"123456789012345e-22", 123456789012345e-22},
+        {"123456789012345e-23", 123456789012345e-23},
+        {"1e22", 1e22},
+        {"1e23", 1e23},
+        {"1e-22", 1e-22},
+        {"7.2057594037927933e16", 7.2057594037927933e16},
+        {"9007199254740993", 9007199254740992.0}, // halfway: to even
+        {"9007199254740995", 9007199254740996.0},
+        {"9007199254740993.00000000000000000000000001", 9007199254740994.0},
+        {"12345678901234567890123456789012345678901234567890",
+         12345678901234567890123456789012345678901234567890.0},
+        {"0.000000000000000000000000000001e30", 1},
+        {"1" + zeros400 + "e-400", 1},
+        {"0." + zeros400 + "1e401", 1},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"1.7976931348623158e308", 1.7976931348623157e308}, // rounds down to the largest
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+        {"1e-310", 1e-310},
+        {"5e-324", 4.9406564584124654e-324},
+        {"2.4703282292062328e-324", 4.9406564584124654e-324},
+        {"2.4703282292062327e-324", 0},
+        {"1e-400", 0},
+        {"-1e-400", -0.0},
+        {"1e-99999999999999999999", 0},
+        {"0." + zeros400 + "1", 0},
+    };
+    for (const Case& c : cases) {
+        Scene model;
+        SceneReader scene(model);
+        scene.setInput(c.token);
+        const double v = scene.getDouble();
+        EXPECT_EQ(v, c.value) << c.token;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.token;
+    }
+}
+
 TEST(SceneTokensDeathTest, MalformedNumbersEndTheProgramWithStatusOne) {
     const std::string error = "Scene::getDouble() -> error getting double at line #";
     const std::string bum = "Scene::getDouble() -> bum chars in double at line #";
+    const std::string zeros400(400, '0');
     struct Case {
         std::string input;
         int skipTokens; // tokens read before the number is requested
         std::string message;
     };
     const Case cases[] = {
-        {"\n\n1.5x\n", 0, bum + "3."}, {"x", 0, error + "1."},    {"a\nnan", 1, error + "2."},
-        {"inf", 0, error + "1."},      {"-inf", 0, error + "1."}, {"1e999", 0, error + "1."},
-        {"-1e999", 0, error + "1."},   {"0x10", 0, bum + "1."},   {"1.5.2", 0, bum + "1."},
-        {"1,5", 0, bum + "1."},        {"-", 0, error + "1."},    {"1e", 0, error + "1."},
-        {"1\n\n", 1, error + "1."}, // the end marker
-        {"", 1, error + "1."},      // after the end marker: the empty token
+        {"\n\n1.5x\n", 0, bum + "3."},
+        {"x", 0, error + "1."},
+        {"a\nnan", 1, error + "2."},
+        {"inf", 0, error + "1."},
+        {"-inf", 0, error + "1."},
+        {"1e999", 0, error + "1."},
+        {"-1e999", 0, error + "1."},
+        {"0x10", 0, bum + "1."},
+        {"1.5.2", 0, bum + "1."},
+        {"1,5", 0, bum + "1."},
+        {"-", 0, error + "1."},
+        {"1e", 0, error + "1."},
+        {"1e+", 0, error + "1."},
+        {"1e-", 0, error + "1."},
+        {"1ee", 0, error + "1."},
+        {"1.e", 0, error + "1."},
+        {"1.ex", 0, error + "1."},
+        {"1e5x", 0, bum + "1."},
+        {"+", 0, error + "1."},
+        {".", 0, error + "1."},
+        {"-.", 0, error + "1."},
+        {"+.", 0, error + "1."},
+        {".e5", 0, error + "1."},
+        {"e5", 0, error + "1."},
+        {"+e1", 0, error + "1."},
+        {"+-1", 0, error + "1."},
+        {"-+1", 0, error + "1."},
+        {"++1", 0, error + "1."},
+        {"nan", 0, error + "1."},
+        {"infinity", 0, error + "1."},
+        {"+inf", 0, error + "1."},
+        {"1e5e3", 0, bum + "1."},
+        {"1e5.3", 0, bum + "1."},
+        {"1e1e", 0, bum + "1."},
+        {"0X1", 0, bum + "1."},
+        {"0x", 0, bum + "1."},
+        {"-0x1p3", 0, bum + "1."},
+        {"1d", 0, bum + "1."},
+        {"1.5abc", 0, bum + "1."},
+        {"5-", 0, bum + "1."},
+        {"1+1", 0, bum + "1."},
+        {std::string("1\0", 2), 0, bum + "1."},
+        {"1.7976931348623159e308", 0, error + "1."},
+        {"1e99999999999999999999", 0, error + "1."},
+        {"1" + zeros400, 0, error + "1."},
+        {"1" + zeros400 + "x", 0, error + "1."}, // too large before trailing text
+        {"1\n\n", 1, error + "1."},              // the end marker
+        {"", 1, error + "1."},                   // after the end marker: the empty token
         {"\n\n5 x", 1, error + "3."},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,9 @@
 // The reader's in-memory input: reading, peeking, the end, and text placed in front.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "scene/SdlInput.h"
 
@@ -105,4 +107,50 @@ TEST(SdlInput, SetTextAndClearDropEverything) {
     EXPECT_FALSE(in.isPresent());
     EXPECT_FALSE(in.endWasReached());
     EXPECT_EQ(in.peek(), -1);
+}
+
+// Text placed in front where it is reads exactly as a copy would: the characters, the places
+// they were written at, and what a capture keeps of them.
+TEST(SdlInput, TextPlacedInPlaceReadsAsACopyWould) {
+    auto file = std::make_shared<const std::string>("defs.sdl");
+    const std::string body = "ab\ncd";
+    struct Read {
+        std::string text;
+        std::vector<int> lines, columns;
+        CapturedText captured;
+    };
+    auto readWith = [&](bool inPlace) {
+        SdlInput in;
+        in.setText("xy\nz", {file, 1, 0});
+        char c;
+        EXPECT_TRUE(in.get(c));
+        in.startCapture();
+        const int origin = in.addOrigin(0, -1);
+        if (inPlace)
+            in.prependInPlace(body, origin, {file, 7, 3});
+        else
+            in.prepend(body, origin, {file, 7, 3});
+        Read r;
+        for (int i = 0; i < 5 && in.get(c); ++i) {
+            r.text += c;
+            r.lines.push_back(in.lastCharLine());
+            r.columns.push_back(in.lastCharColumn());
+        }
+        r.captured = in.stopCapture();
+        r.text += drain(in);
+        return r;
+    };
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "copied");
+        const Read r = readWith(inPlace);
+        EXPECT_EQ(r.text, "ab\ncdy\nz");
+        EXPECT_EQ(r.lines, (std::vector<int>{7, 7, 8, 8, 8}));
+        EXPECT_EQ(r.columns, (std::vector<int>{4, 5, 0, 1, 2}));
+        EXPECT_EQ(r.captured.text, body);
+        ASSERT_EQ(r.captured.segments.size(), 1u);
+        EXPECT_EQ(r.captured.segments[0].offset, 0u);
+        EXPECT_EQ(r.captured.segments[0].start.file, file);
+        EXPECT_EQ(r.captured.segments[0].start.line, 7);
+        EXPECT_EQ(r.captured.segments[0].start.column, 3);
+    }
 }
