@@ -81,6 +81,9 @@ public:
     // (see GeometricObject::requiredBounds): up to max of them, the smallest, without those as
     // large as the object's own box; returns how many.
     static int requiredBoxes(const GeometricObject& o, double rayStartBound, Box* out, int max);
+    // The same for an object whose own box is known; all is room for the boxes to sort.
+    static int requiredBoxes(const GeometricObject& o, double rayStartBound, const Box& own,
+                             Box* out, int max, std::vector<Box>& all);
 
 private:
     static constexpr int MAX_REQUIRED = 3;
