@@ -2,8 +2,10 @@
 #include "objects/BoundingVolumeHierarchy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include <cstdio>
@@ -58,12 +60,6 @@ struct alignas(16) RangeBounds {
         lo[2] = std::min(lo[2], o.lo[2]);
         hi[2] = std::max(hi[2], o.hi[2]);
     }
-    void growCentres(const RangeBounds& o) {
-        _mm_store_pd(lo + 4, _mm_min_pd(_mm_load_pd(o.lo + 4), _mm_load_pd(lo + 4)));
-        _mm_store_pd(hi + 4, _mm_max_pd(_mm_load_pd(o.hi + 4), _mm_load_pd(hi + 4)));
-        lo[3] = std::min(lo[3], o.lo[3]);
-        hi[3] = std::max(hi[3], o.hi[3]);
-    }
     Box box() const { return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}; }
     double area() const { // Box::area
         const double x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
@@ -86,13 +82,25 @@ struct BuildItem {
     double centre(int k) const { return bounds.lo[3 + k]; }
 };
 
+// The partitions swap items: both are read before either is written, in the widest moves the
+// baseline has, rather than through a third.
+void swap(BuildItem& a, BuildItem& b) noexcept {
+    constexpr int N = sizeof(BuildItem) / 16;
+    static_assert(sizeof(BuildItem) == 16 * N && alignof(BuildItem) == 16);
+    __m128i* pa = reinterpret_cast<__m128i*>(&a);
+    __m128i* pb = reinterpret_cast<__m128i*>(&b);
+    __m128i x[N], y[N];
+    for (int i = 0; i < N; ++i) x[i] = _mm_load_si128(pa + i), y[i] = _mm_load_si128(pb + i);
+    for (int i = 0; i < N; ++i) _mm_store_si128(pa + i, y[i]), _mm_store_si128(pb + i, x[i]);
+}
+
 bool isNegativeZero(double x) {
-    return x == 0 && std::signbit(x);
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(-0.0);
 }
 
 template <class Node> class Builder {
 public:
-    std::vector<BuildItem>& items;
+    BuildItem* items;
     std::vector<Node>& nodes;
     // Whether a range may take the union of its bins for its own bounds: a union in another
     // order gives the same bits unless a bound is zero of both signs.
@@ -161,14 +169,14 @@ public:
             }
             // Splitting after bin order[j] costs the areas of both sides times their counts; a
             // leaf costs its area times its count, plus the box test of each entry.
-            RangeBounds leftOf[BINS], rightOf[BINS + 1]; // the boxes of bins up to j, from j
+            RangeBounds leftOf[BINS], rightOf[BINS + 1]; // the bins up to j, from j
             double rightArea[BINS];
             int rightCount[BINS];
             rightOf[k] = RangeBounds::empty();
             int cnt = 0;
             for (int j = k - 1; j > 0; --j) {
                 rightOf[j] = rightOf[j + 1];
-                rightOf[j].growBox(bins[order[j]]);
+                rightOf[j].grow(bins[order[j]]);
                 cnt += counts[order[j]];
                 rightArea[j] = rightOf[j].area();
                 rightCount[j] = cnt;
@@ -178,7 +186,7 @@ public:
             RangeBounds acc = RangeBounds::empty();
             cnt = 0;
             for (int j = 0; j < k - 1; ++j) {
-                acc.growBox(bins[order[j]]);
+                acc.grow(bins[order[j]]);
                 leftOf[j] = acc;
                 cnt += counts[order[j]];
                 const double cost = acc.area() * cnt + rightArea[j + 1] * rightCount[j + 1];
@@ -194,21 +202,18 @@ public:
                 mid = end - 1;
             } else if (best >= 0) {
                 const int bestSplit = order[best];
-                auto it = std::partition(items.begin() + begin, items.begin() + end,
-                                         [&](const BuildItem& x) { return x.bin <= bestSplit; });
-                mid = int(it - items.begin());
+                BuildItem* it = std::partition(items + begin, items + end, [&](const BuildItem& x) {
+                    return x.bin <= bestSplit;
+                });
+                mid = int(it - items);
                 sides[0] = leftOf[best];
                 sides[1] = rightOf[best + 1];
-                for (int side = 0; side < 2; ++side)
-                    for (int j = 0; j < 3; ++j)
-                        sides[side].lo[3 + j] = INF, sides[side].hi[3 + j] = -INF;
-                for (int j = 0; j < k; ++j) sides[j > best].growCentres(bins[order[j]]);
                 sidesKnown = unionsAnyOrder || !(sides[0].hasZero() || sides[1].hasZero());
             }
             if (mid == begin || mid == end) {
                 mid = begin + n / 2;
                 sidesKnown = false;
-                std::nth_element(items.begin() + begin, items.begin() + mid, items.begin() + end,
+                std::nth_element(items + begin, items + mid, items + end,
                                  [&](const BuildItem& a, const BuildItem& b) {
                                      return a.centre(axis) < b.centre(axis);
                                  });
@@ -301,23 +306,35 @@ private:
 
     // The second half on a thread of its own, into nodes of its own appended after the first
     // half's: the nodes and their order are those of the walk on one thread (the halves hold
-    // disjoint ranges of items). False, with nothing built, when no thread can be started.
+    // disjoint ranges of items). False, with nothing built, when no thread can be started. A
+    // failure (no memory) of either half reaches the caller once both are done.
     bool buildsBesideEachOther(int begin, int mid, int end, int depth, int maxDepth,
                                const RangeBounds* firstKnown, const RangeBounds* secondKnown,
                                int& second) {
         std::vector<Node> later;
         std::thread other;
+        std::exception_ptr otherFailure;
         try {
             later.reserve(2 * std::size_t(end - mid));
             other = std::thread([&] {
-                Builder<Node>{items, later, unionsAnyOrder, noNaN, parallelDepth}.build(
-                    mid, end, depth + 1, maxDepth, secondKnown);
+                try {
+                    Builder<Node>{items, later, unionsAnyOrder, noNaN, parallelDepth}.build(
+                        mid, end, depth + 1, maxDepth, secondKnown);
+                } catch (...) {
+                    otherFailure = std::current_exception();
+                }
             });
         } catch (const std::exception&) {
             return false;
         }
-        build(begin, mid, depth + 1, maxDepth, firstKnown);
+        try {
+            build(begin, mid, depth + 1, maxDepth, firstKnown);
+        } catch (...) {
+            other.join();
+            throw;
+        }
         other.join();
+        if (otherFailure) std::rethrow_exception(otherFailure);
         second = int(nodes.size());
         for (Node& q : later)
             if (q.count == 0) q.first += second; // an inner node's second child
@@ -355,7 +372,7 @@ namespace {
 template <class Node> class Widener {
 public:
     const std::vector<BinaryNode>& binary;
-    const std::vector<BuildItem>& work;
+    const BuildItem* work;
     std::vector<Node>& nodes;
 
     // A child to be: a binary node, or one item.
@@ -469,9 +486,10 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions 
     clear();
     avx2 = instructions == Instructions::Avx2 && avx2Available();
     if (boxes.empty()) return;
-    std::vector<BuildItem> work(boxes.size());
+    const std::size_t count = boxes.size();
+    const std::unique_ptr<BuildItem[]> work(new BuildItem[count]);
     bool negativeZero = false, nan = false;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         BuildItem& it = work[i];
         const Box& b = boxes[i];
         it.item = std::int32_t(i);
@@ -481,20 +499,21 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions 
             it.bounds.lo[k] = b.lo[k];
             it.bounds.hi[k] = b.hi[k];
             it.bounds.lo[3 + k] = it.bounds.hi[3 + k] = c;
-            negativeZero = negativeZero || isNegativeZero(b.lo[k]) || isNegativeZero(b.hi[k]) ||
-                           isNegativeZero(c);
-            nan = nan || std::isnan(b.lo[k]) || std::isnan(b.hi[k]) || std::isnan(c);
+            for (const double x : {b.lo[k], b.hi[k], c}) {
+                negativeZero |= isNegativeZero(x);
+                nan |= x != x;
+            }
         }
     }
     // Each level side by side doubles the threads.
     int parallelDepth = 0;
     while (parallelDepth < MAX_PARALLEL_DEPTH && 2 << parallelDepth <= threads) ++parallelDepth;
     std::vector<BinaryNode> binary;
-    binary.reserve(2 * work.size());
-    Builder<BinaryNode>{work, binary, !negativeZero, !nan, parallelDepth}.build(
-        0, int(work.size()), 0, MAX_DEPTH, nullptr);
+    binary.reserve(2 * count);
+    Builder<BinaryNode>{work.get(), binary, !negativeZero, !nan, parallelDepth}.build(
+        0, int(count), 0, MAX_DEPTH, nullptr);
 
-    nodes.reserve(work.size() / 2 + 1);
-    Widener<Node>{binary, work, nodes}.fromBinary(0);
-    itemCount = work.size();
+    nodes.reserve(count / 2 + 1);
+    Widener<Node>{binary, work.get(), nodes}.fromBinary(0);
+    itemCount = count;
 }

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "objects/GeometricObject.h"
 #include "objects/HitContext.h"
@@ -16,13 +19,12 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// Whether any primitive of the object can move, and whether every record it can report names
-// a primitive whose transparency lies in [+0, 1]. prims is room to collect them in.
-void survey(const GeometricObject& o, std::vector<const Primitive*>& prims, bool& moves,
+// Whether any of the object's primitives can move, and whether every record it can report
+// names a primitive whose transparency lies in [+0, 1].
+void survey(const Primitive* const* begin, const Primitive* const* end, bool& moves,
             bool& tameTransparency) {
-    prims.clear();
-    o.collectPrimitives(prims);
-    for (const Primitive* p : prims) {
+    for (const Primitive* const* q = begin; q != end; ++q) {
+        const Primitive* p = *q;
         if (p->material.motionBlurEnabled) moves = true;
         const double t = p->material.transparency;
         if (!(t >= 0 && t <= 1) || std::signbit(t)) tameTransparency = false;
@@ -30,9 +32,7 @@ void survey(const GeometricObject& o, std::vector<const Primitive*>& prims, bool
 }
 
 // The largest coordinate of the primitives' boxes: the scale of the scene.
-void sceneScale(const GeometricObject& o, std::vector<const Primitive*>& prims, double& scale) {
-    prims.clear();
-    o.collectPrimitives(prims);
+void sceneScale(const std::vector<const Primitive*>& prims, double& scale) {
     Box b;
     for (const Primitive* p : prims)
         if (p->rawWorldBounds(b)) scale = std::max(scale, b.maxAbs());
@@ -105,12 +105,18 @@ void SceneIntersector::clear() {
 }
 
 void SceneIntersector::build(const ObjectList& objects,
-                             BoundingVolumeHierarchy::Instructions instructions) {
+                             BoundingVolumeHierarchy::Instructions instructions, int threads) {
     clear();
+    // Every object's primitives, those of object i from primsAt[i].
     std::vector<const Primitive*> prims;
+    std::vector<std::size_t> primsAt(objects.size() + 1);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        primsAt[i] = prims.size();
+        if (objects[i]) objects[i]->collectPrimitives(prims);
+    }
+    primsAt[objects.size()] = prims.size();
     double scale = 0;
-    for (const auto& o : objects)
-        if (o) sceneScale(*o, prims, scale);
+    sceneScale(prims, scale);
     rayStartBound = 1e3 * (scale + 1);
     nearStartBound = 2 * (scale + 1);
 
@@ -133,7 +139,7 @@ void SceneIntersector::build(const ObjectList& objects,
             continue;
         }
         bool moves = false;
-        survey(*objects[i], prims, moves, opaqueEndsProduct);
+        survey(prims.data() + primsAt[i], prims.data() + primsAt[i + 1], moves, opaqueEndsProduct);
         // The far box, and the near one.
         Box box[2];
         bool found[2];
@@ -158,8 +164,35 @@ void SceneIntersector::build(const ObjectList& objects,
         nearBoxes.push_back(found[1] ? box[1] : e.box);
         entries.push_back(e);
     }
-    hierarchy.build(boxes, instructions);
-    nearHierarchy.build(nearBoxes, instructions);
+    // The two trees side by side, each in half the threads; a failure (no memory) of either
+    // reaches the caller once both are done.
+    const int half = std::max(threads / 2, 1);
+    std::thread far;
+    std::exception_ptr farFailure;
+    if (threads >= 2) {
+        try {
+            far = std::thread([&] {
+                try {
+                    hierarchy.build(boxes, instructions, threads - half);
+                } catch (...) {
+                    farFailure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    try {
+        nearHierarchy.build(nearBoxes, instructions, far.joinable() ? half : threads);
+    } catch (...) {
+        if (far.joinable()) far.join();
+        throw;
+    }
+    if (far.joinable()) {
+        far.join();
+        if (farFailure) std::rethrow_exception(farFailure);
+    } else {
+        hierarchy.build(boxes, instructions, threads);
+    }
     objectCount = objects.size();
     built = true;
 }

@@ -44,10 +44,13 @@ class SceneIntersector {
 public:
     using ObjectList = std::vector<std::unique_ptr<GeometricObject>>;
 
-    // Builds the hierarchy for the objects. Until then, after clear(), and whenever the list
-    // no longer has the size it was built for, every search tests every object in order.
-    void build(const ObjectList& objects, BoundingVolumeHierarchy::Instructions instructions =
-                                              BoundingVolumeHierarchy::bestInstructions());
+    // Builds the hierarchy for the objects, in up to the given number of threads. Until then,
+    // after clear(), and whenever the list no longer has the size it was built for, every
+    // search tests every object in order.
+    void build(const ObjectList& objects,
+               BoundingVolumeHierarchy::Instructions instructions =
+                   BoundingVolumeHierarchy::bestInstructions(),
+               int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     void clear();
     bool isBuilt() const { return built; }
 
