@@ -481,13 +481,34 @@ private:
 
 } // namespace
 
+struct BoundingVolumeHierarchy::Workspace::Parts {
+    std::unique_ptr<BuildItem[]> work; // left uninitialised: every build writes what it uses
+    std::size_t workSize = 0;
+    std::vector<BinaryNode> binary;
+};
+
+BoundingVolumeHierarchy::Workspace::Workspace() : parts(std::make_unique<Parts>()) {}
+BoundingVolumeHierarchy::Workspace::~Workspace() = default;
+
 void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions instructions,
                                     int threads) {
+    Workspace workspace;
+    build(boxes, instructions, threads, workspace);
+}
+
+void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions instructions,
+                                    int threads, Workspace& workspace) {
     clear();
     avx2 = instructions == Instructions::Avx2 && avx2Available();
     if (boxes.empty()) return;
     const std::size_t count = boxes.size();
-    const std::unique_ptr<BuildItem[]> work(new BuildItem[count]);
+    Workspace::Parts& room = *workspace.parts;
+    if (room.workSize < count) {
+        room.work.reset();
+        room.work.reset(new BuildItem[count]);
+        room.workSize = count;
+    }
+    BuildItem* work = room.work.get();
     bool negativeZero = false, nan = false;
     for (std::size_t i = 0; i < count; ++i) {
         BuildItem& it = work[i];
@@ -508,12 +529,13 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions 
     // Each level side by side doubles the threads.
     int parallelDepth = 0;
     while (parallelDepth < MAX_PARALLEL_DEPTH && 2 << parallelDepth <= threads) ++parallelDepth;
-    std::vector<BinaryNode> binary;
+    std::vector<BinaryNode>& binary = room.binary;
+    binary.clear();
     binary.reserve(2 * count);
-    Builder<BinaryNode>{work.get(), binary, !negativeZero, !nan, parallelDepth}.build(
-        0, int(count), 0, MAX_DEPTH, nullptr);
+    Builder<BinaryNode>{work, binary, !negativeZero, !nan, parallelDepth}.build(0, int(count), 0,
+                                                                                MAX_DEPTH, nullptr);
 
     nodes.reserve(count / 2 + 1);
-    Widener<Node>{binary, work.get(), nodes}.fromBinary(0);
+    Widener<Node>{binary, work, nodes}.fromBinary(0);
     itemCount = count;
 }

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "math/Ray.h"
@@ -88,6 +89,22 @@ public:
     void build(const std::vector<Box>& boxes, Instructions instructions = bestInstructions(),
                int threads = DEFAULT_BUILD_THREADS);
     static constexpr int DEFAULT_BUILD_THREADS = 4;
+    // The memory a build works in. Builds one after another may share one: memory touched for
+    // the first time is slow to come by, slower than the build's own work.
+    class Workspace {
+    public:
+        Workspace();
+        ~Workspace();
+        Workspace(const Workspace&) = delete;
+        Workspace& operator=(const Workspace&) = delete;
+
+    private:
+        friend class BoundingVolumeHierarchy;
+        struct Parts;
+        std::unique_ptr<Parts> parts;
+    };
+    void build(const std::vector<Box>& boxes, Instructions instructions, int threads,
+               Workspace& workspace);
     void clear();
     bool isEmpty() const { return itemCount == 0; }
     std::size_t size() const { return itemCount; }

@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "objects/GeometricObject.h"
 #include "objects/HitContext.h"
@@ -164,35 +161,10 @@ void SceneIntersector::build(const ObjectList& objects,
         nearBoxes.push_back(found[1] ? box[1] : e.box);
         entries.push_back(e);
     }
-    // The two trees side by side, each in half the threads; a failure (no memory) of either
-    // reaches the caller once both are done.
-    const int half = std::max(threads / 2, 1);
-    std::thread far;
-    std::exception_ptr farFailure;
-    if (threads >= 2) {
-        try {
-            far = std::thread([&] {
-                try {
-                    hierarchy.build(boxes, instructions, threads - half);
-                } catch (...) {
-                    farFailure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    try {
-        nearHierarchy.build(nearBoxes, instructions, far.joinable() ? half : threads);
-    } catch (...) {
-        if (far.joinable()) far.join();
-        throw;
-    }
-    if (far.joinable()) {
-        far.join();
-        if (farFailure) std::rethrow_exception(farFailure);
-    } else {
-        hierarchy.build(boxes, instructions, threads);
-    }
+    // One after the other in the same memory, which the second finds ready.
+    BoundingVolumeHierarchy::Workspace workspace;
+    hierarchy.build(boxes, instructions, threads, workspace);
+    nearHierarchy.build(nearBoxes, instructions, threads, workspace);
     objectCount = objects.size();
     built = true;
 }
