@@ -54,6 +54,13 @@ struct alignas(16) RangeBounds {
             _mm_store_pd(hi + j, _mm_max_pd(_mm_load_pd(o.hi + j), _mm_load_pd(hi + j)));
         }
     }
+    // acc grown by o.
+    void setToUnion(const RangeBounds& acc, const RangeBounds& o) {
+        for (int j = 0; j < 6; j += 2) {
+            _mm_store_pd(lo + j, _mm_min_pd(_mm_load_pd(o.lo + j), _mm_load_pd(acc.lo + j)));
+            _mm_store_pd(hi + j, _mm_max_pd(_mm_load_pd(o.hi + j), _mm_load_pd(acc.hi + j)));
+        }
+    }
     void growBox(const RangeBounds& o) {
         _mm_store_pd(lo, _mm_min_pd(_mm_load_pd(o.lo), _mm_load_pd(lo)));
         _mm_store_pd(hi, _mm_max_pd(_mm_load_pd(o.hi), _mm_load_pd(hi)));
@@ -135,8 +142,9 @@ public:
             return id;
 
         int mid = begin + n / 2;
-        RangeBounds sides[2];
-        bool sidesKnown = false;
+        // The bins up to j, and from j on, which give the sides their bounds.
+        RangeBounds leftOf[BINS], rightOf[BINS + 1];
+        const RangeBounds* sides[2] = {nullptr, nullptr};
         if (extent > 0) {
             int counts[BINS];
             RangeBounds bins[BINS];
@@ -169,33 +177,29 @@ public:
             }
             // Splitting after bin order[j] costs the areas of both sides times their counts; a
             // leaf costs its area times its count, plus the box test of each entry.
-            RangeBounds leftOf[BINS], rightOf[BINS + 1]; // the bins up to j, from j
             double rightArea[BINS];
             int rightCount[BINS];
             rightOf[k] = RangeBounds::empty();
             int cnt = 0;
             for (int j = k - 1; j > 0; --j) {
-                rightOf[j] = rightOf[j + 1];
-                rightOf[j].grow(bins[order[j]]);
+                rightOf[j].setToUnion(rightOf[j + 1], bins[order[j]]);
                 cnt += counts[order[j]];
                 rightArea[j] = rightOf[j].area();
                 rightCount[j] = cnt;
             }
             double bestCost = INF;
             int best = -1;
-            RangeBounds acc = RangeBounds::empty();
+            const RangeBounds none = RangeBounds::empty();
             cnt = 0;
             for (int j = 0; j < k - 1; ++j) {
-                acc.grow(bins[order[j]]);
-                leftOf[j] = acc;
+                leftOf[j].setToUnion(j > 0 ? leftOf[j - 1] : none, bins[order[j]]);
                 cnt += counts[order[j]];
-                const double cost = acc.area() * cnt + rightArea[j + 1] * rightCount[j + 1];
+                const double cost = leftOf[j].area() * cnt + rightArea[j + 1] * rightCount[j + 1];
                 if (cost < bestCost) bestCost = cost, best = j;
             }
-            const bool alone =
-                aloneIsCheaper(begin, end, largest, range,
-                               largestAt > 0 ? leftOf[largestAt - 1] : RangeBounds::empty(),
-                               rightOf[largestAt + 1], bestCost);
+            const bool alone = aloneIsCheaper(begin, end, largest, range,
+                                              largestAt > 0 ? leftOf[largestAt - 1] : none,
+                                              rightOf[largestAt + 1], bestCost);
             if (n <= MAX_LEAF && !(bestCost + boundsArea < boundsArea * n)) return makeLeaf();
             if (alone) {
                 std::swap(at(largest), at(end - 1));
@@ -206,13 +210,12 @@ public:
                     return x.bin <= bestSplit;
                 });
                 mid = int(it - items);
-                sides[0] = leftOf[best];
-                sides[1] = rightOf[best + 1];
-                sidesKnown = unionsAnyOrder || !(sides[0].hasZero() || sides[1].hasZero());
+                if (unionsAnyOrder || !(leftOf[best].hasZero() || rightOf[best + 1].hasZero()))
+                    sides[0] = &leftOf[best], sides[1] = &rightOf[best + 1];
             }
             if (mid == begin || mid == end) {
                 mid = begin + n / 2;
-                sidesKnown = false;
+                sides[0] = sides[1] = nullptr;
                 std::nth_element(items + begin, items + mid, items + end,
                                  [&](const BuildItem& a, const BuildItem& b) {
                                      return a.centre(axis) < b.centre(axis);
@@ -221,8 +224,8 @@ public:
         } else if (n <= MAX_LEAF) {
             return makeLeaf();
         }
-        const RangeBounds* firstKnown = sidesKnown ? &sides[0] : nullptr;
-        const RangeBounds* secondKnown = sidesKnown ? &sides[1] : nullptr;
+        const RangeBounds* firstKnown = sides[0];
+        const RangeBounds* secondKnown = sides[1];
         int second;
         if (!(n >= PARALLEL_ITEMS && depth < parallelDepth &&
               buildsBesideEachOther(begin, mid, end, depth, maxDepth, firstKnown, secondKnown,
