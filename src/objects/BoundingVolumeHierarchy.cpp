@@ -508,6 +508,7 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions 
     Workspace::Parts& room = *workspace.parts;
     if (room.workSize < count) {
         room.work.reset();
+        room.workSize = 0;
         room.work.reset(new BuildItem[count]);
         room.workSize = count;
     }

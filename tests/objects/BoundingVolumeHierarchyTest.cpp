@@ -213,6 +213,26 @@ TEST(BoundingVolumeHierarchy, TheTreeDoesNotDependOnTheThreadsThatBuildIt) {
     }
 }
 
+TEST(BoundingVolumeHierarchy, BuildsSharingAWorkspaceMakeTheTreesOfBuildsAlone) {
+    // Growing, shrinking and growing again, with boxes of other kinds in between.
+    struct Case {
+        Layout layout;
+        int count;
+    } cases[] = {{Layout::Scattered, 600},  {Layout::SignedZeros, 5000}, {Layout::Flat, 37},
+                 {Layout::Scattered, 9000}, {Layout::Identical, 1},      {Layout::Nested, 300}};
+    BoundingVolumeHierarchy::Workspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(c.layout) << ", " << c.count);
+        Rng rng(std::uint64_t(c.count) * 7 + std::uint64_t(c.layout));
+        const std::vector<Box> boxes = boxesOf(rng, c.layout, c.count);
+        BoundingVolumeHierarchy alone, shared;
+        alone.build(boxes, Instructions::Sse2, 1);
+        shared.build(boxes, Instructions::Sse2, 4, workspace);
+        EXPECT_EQ(shared.digest(), alone.digest());
+        EXPECT_EQ(shared.size(), boxes.size());
+    }
+}
+
 TEST(BoundingVolumeHierarchy, EmptyAndClearedHierarchiesVisitNothing) {
     for (const Instructions which : availableInstructions()) {
         BoundingVolumeHierarchy bvh;
