@@ -8,9 +8,6 @@
 #include <memory>
 #include <thread>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <immintrin.h>
 
 namespace {
