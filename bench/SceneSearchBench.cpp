@@ -95,10 +95,13 @@ void feelersHierarchy(benchmark::State& state, const char* name) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.feelers.size()));
 }
 
+// In the given number of threads.
 void build(benchmark::State& state, const char* name) {
     const Workload& w = workload(name);
     SceneIntersector acc;
-    for (auto _ : state) acc.build(w.scene->objects);
+    for (auto _ : state)
+        acc.build(w.scene->objects, BoundingVolumeHierarchy::bestInstructions(),
+                  int(state.range(0)));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.scene->objects.size()));
 }
 
@@ -116,5 +119,6 @@ BENCHMARK_CAPTURE(nearestPlain, grid, "grid.sdl");
 BENCHMARK_CAPTURE(nearestHierarchy, grid, "grid.sdl");
 BENCHMARK_CAPTURE(feelersPlain, grid, "grid.sdl");
 BENCHMARK_CAPTURE(feelersHierarchy, grid, "grid.sdl");
-BENCHMARK_CAPTURE(build, grid, "grid.sdl");
+BENCHMARK_CAPTURE(build, grid, "grid.sdl")->Arg(1)->Arg(4)->Arg(15);
+BENCHMARK_CAPTURE(build, grid27k, "grid27k.sdl")->Arg(1)->Arg(4)->Arg(15);
 BENCHMARK_MAIN();

@@ -20,6 +20,21 @@ bool BooleanObject::worldBounds(double rayStartBound, const HitContext* context,
     return true;
 }
 
+void BooleanObject::worldBoundsAtRest(const double rayStartBound[2], Box box[2],
+                                      bool found[2]) const {
+    found[0] = found[1] = false;
+    if (!left || !right) return;
+    Box r[2];
+    bool foundRight[2];
+    left->worldBoundsAtRest(rayStartBound, box, found);
+    if (!found[0] && !found[1]) return;
+    right->worldBoundsAtRest(rayStartBound, r, foundRight);
+    for (int k = 0; k < 2; ++k) {
+        found[k] = found[k] && foundRight[k];
+        if (found[k]) box[k].grow(r[k]);
+    }
+}
+
 bool BooleanObject::sweptBounds(double rayStartBound, double timeBound, double shutter,
                                 Box& box) const {
     Box r;

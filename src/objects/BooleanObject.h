@@ -16,6 +16,7 @@ public:
     // (The records a difference takes from its right operand lie inside the left one only when
     // the operands' entering flags agree with their shapes; this does not rely on that.)
     bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const override;
+    void worldBoundsAtRest(const double rayStartBound[2], Box box[2], bool found[2]) const override;
     bool sweptBounds(double rayStartBound, double timeBound, double shutter,
                      Box& box) const override;
     void collectPrimitives(std::vector<const Primitive*>& out) const override;

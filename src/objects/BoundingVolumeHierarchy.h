@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "math/Ray.h"
@@ -83,12 +84,33 @@ public:
 
     // Binned surface-area splits, then nodes of up to four children; an item much larger than
     // the rest (a floor) may form a child of its own. Avx2 falls back to Sse2 where the
-    // processor lacks it.
-    void build(const std::vector<Box>& boxes, Instructions instructions = bestInstructions());
+    // processor lacks it. Large sets build in up to the given number of threads; the tree
+    // does not depend on it.
+    void build(const std::vector<Box>& boxes, Instructions instructions = bestInstructions(),
+               int threads = DEFAULT_BUILD_THREADS);
+    static constexpr int DEFAULT_BUILD_THREADS = 4;
+    // The memory a build works in. Builds one after another may share one: memory touched for
+    // the first time is slow to come by, slower than the build's own work.
+    class Workspace {
+    public:
+        Workspace();
+        ~Workspace();
+        Workspace(const Workspace&) = delete;
+        Workspace& operator=(const Workspace&) = delete;
+
+    private:
+        friend class BoundingVolumeHierarchy;
+        struct Parts;
+        std::unique_ptr<Parts> parts;
+    };
+    void build(const std::vector<Box>& boxes, Instructions instructions, int threads,
+               Workspace& workspace);
     void clear();
     bool isEmpty() const { return itemCount == 0; }
     std::size_t size() const { return itemCount; }
     Instructions instructions() const { return avx2 ? Instructions::Avx2 : Instructions::Sse2; }
+    // A hash of the nodes: trees alike in every bound and child hash alike.
+    std::uint64_t digest() const;
 
     // test(item, tMax) for the items whose boxes the ray meets within [0, tMax], nearer
     // boxes first; the test may lower tMax (to its nearest hit), which prunes what lies
@@ -253,7 +275,8 @@ bool BoundingVolumeHierarchy::anySse2(const RaySlabs& r, double tMax, Test& test
 // The same walks with the four boxes in one register. Compiled for AVX2 whatever the build's
 // baseline; only called where the processor has it.
 template <class Test>
-__attribute__((target("avx2"))) void BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const {
+__attribute__((target("avx2"))) void
+BoundingVolumeHierarchy::nearestAvx2(const RaySlabs& r, double& tMax, Test& test) const {
     if (nodes.empty()) return;
     Pending stack[STACK_SIZE];
     int sp = 0;
@@ -284,7 +307,8 @@ __attribute__((target("avx2"))) void BoundingVolumeHierarchy::nearestAvx2(const 
 }
 
 template <class Test>
-__attribute__((target("avx2"))) bool BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test) const {
+__attribute__((target("avx2"))) bool
+BoundingVolumeHierarchy::anyAvx2(const RaySlabs& r, double tMax, Test& test) const {
     std::int32_t stack[STACK_SIZE];
     int sp = 0;
     if (!nodes.empty()) stack[sp++] = 0;
@@ -310,4 +334,3 @@ __attribute__((target("avx2"))) bool BoundingVolumeHierarchy::anyAvx2(const RayS
     }
     return false;
 }
-

@@ -36,6 +36,7 @@ bool DifferenceObject::hit(const Ray& ray, HitList& inter) const {
     return merge(l, r, inter, rule, ray);
 }
 
-void DifferenceObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {
-    if (left) left->requiredBounds(rayStartBound, out);
+void DifferenceObject::requiredBounds(double rayStartBound, const Box*,
+                                      std::vector<Box>& out) const {
+    if (left) left->requiredBounds(rayStartBound, nullptr, out);
 }

@@ -10,5 +10,5 @@ public:
     // negated normal and the hit point over into that primitive's coordinates.
     bool hit(const Ray& ray, HitList& inter) const override;
     // Nothing is reported unless the left operand is hit.
-    void requiredBounds(double rayStartBound, std::vector<Box>& out) const override;
+    void requiredBounds(double rayStartBound, const Box* own, std::vector<Box>& out) const override;
 };

@@ -17,9 +17,17 @@ void GeometricObject::surfaceCoordinates(const HitRecord&, double& u, double& v)
 bool GeometricObject::worldBounds(double, const HitContext*, Box&) const {
     return false;
 }
-void GeometricObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {
+void GeometricObject::worldBoundsAtRest(const double rayStartBound[2], Box box[2],
+                                        bool found[2]) const {
+    for (int k = 0; k < 2; ++k) found[k] = worldBounds(rayStartBound[k], nullptr, box[k]);
+}
+void GeometricObject::requiredBounds(double rayStartBound, const Box* own,
+                                     std::vector<Box>& out) const {
     Box box;
-    if (worldBounds(rayStartBound, nullptr, box)) out.push_back(box);
+    if (own)
+        out.push_back(*own);
+    else if (worldBounds(rayStartBound, nullptr, box))
+        out.push_back(box);
 }
 void GeometricObject::collectPrimitives(std::vector<const Primitive*>&) const {}
 void GeometricObject::collectPrimitives(std::vector<Primitive*>&) {}

@@ -51,9 +51,13 @@ public:
         (void)shutter;
         return worldBounds(rayStartBound, nullptr, box);
     }
+    // worldBounds at rest for two bounds at once, as two calls give them: found[k] tells
+    // whether box[k] was given.
+    virtual void worldBoundsAtRest(const double rayStartBound[2], Box box[2], bool found[2]) const;
     // Boxes that every ray the object reports a hit for meets ahead of its start: its own box,
-    // or its operands' where a hit needs one (a difference) or both (an intersection).
-    virtual void requiredBounds(double rayStartBound, std::vector<Box>& out) const;
+    // or its operands' where a hit needs one (a difference) or both (an intersection). own,
+    // when the caller has it, is the object's worldBounds at rest for that bound.
+    virtual void requiredBounds(double rayStartBound, const Box* own, std::vector<Box>& out) const;
     // The primitives whose records hit can give, in operand order.
     virtual void collectPrimitives(std::vector<const Primitive*>& out) const;
     virtual void collectPrimitives(std::vector<Primitive*>& out);

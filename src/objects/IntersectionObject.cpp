@@ -12,7 +12,8 @@ bool IntersectionObject::hit(const Ray& ray, HitList& inter) const {
     return merge(l, r, inter, rule, ray);
 }
 
-void IntersectionObject::requiredBounds(double rayStartBound, std::vector<Box>& out) const {
-    if (left) left->requiredBounds(rayStartBound, out);
-    if (right) right->requiredBounds(rayStartBound, out);
+void IntersectionObject::requiredBounds(double rayStartBound, const Box*,
+                                        std::vector<Box>& out) const {
+    if (left) left->requiredBounds(rayStartBound, nullptr, out);
+    if (right) right->requiredBounds(rayStartBound, nullptr, out);
 }

@@ -7,5 +7,5 @@ class IntersectionObject : public BooleanObject {
 public:
     bool hit(const Ray& ray, HitList& inter) const override;
     // Nothing is reported unless both operands are hit.
-    void requiredBounds(double rayStartBound, std::vector<Box>& out) const override;
+    void requiredBounds(double rayStartBound, const Box* own, std::vector<Box>& out) const override;
 };

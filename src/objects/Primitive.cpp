@@ -141,7 +141,24 @@ double linearNorm(const AffineMatrix& M) {
     return n;
 }
 
-} // namespace
+// What the margin of a placed box grows with, whatever the bound on the rays' starts.
+struct MarginTerms {
+    double residual, reach, normM, normI, shift;
+};
+
+// The local box placed, and the terms of its margin; false where there is no box to vouch for.
+bool placedWithTerms(const Box& local, const AffineMatrix& transformation,
+                     const AffineMatrix& inverse, Box& box, MarginTerms& terms) {
+    if (!placedBounds(local, transformation, box)) return false;
+    terms.residual = residualOf(inverse, transformation);
+    if (!(terms.residual <= 1e-6)) return false;
+    terms.reach = local.maxAbs();
+    terms.normM = linearNorm(transformation);
+    terms.normI = linearNorm(inverse);
+    terms.shift =
+        std::max({std::fabs(inverse.m[12]), std::fabs(inverse.m[13]), std::fabs(inverse.m[14])});
+    return true;
+}
 
 // A hit test takes the world ray into the object's space with the inverse, solves there, and
 // the shader finds the hit at the world ray's point of that time. The hit thus lies on the
@@ -150,32 +167,44 @@ double linearNorm(const AffineMatrix& M) {
 // which grows with the object-space distance of the ray's start (for the quadratics of a ray
 // grazing a sphere or a wall, with its square). The margin covers all of that many times over
 // for rays that start within rayStartBound.
-bool Primitive::worldBounds(double rayStartBound, const HitContext* context, Box& box) const {
-    const Placement* moved = movedPlacement(context);
-    const AffineMatrix& transformation = moved ? moved->transformation : this->transformation;
-    const AffineMatrix& inverseTransformation =
-        moved ? moved->inverseTransformation : this->inverseTransformation;
-    Box local;
-    if (!localBounds(local) || !placedBounds(local, transformation, box)) return false;
-
-    const double residual = residualOf(inverseTransformation, transformation);
-    if (!(residual <= 1e-6)) return false;
-
-    const double r = local.maxAbs();
-    const double nM = linearNorm(transformation);
-    const double nI = linearNorm(inverseTransformation);
-    const AffineMatrix& inv = inverseTransformation;
-    const double q = nI * rayStartBound +
-                     std::max({std::fabs(inv.m[12]), std::fabs(inv.m[13]), std::fabs(inv.m[14])}) +
-                     r;
-    const double margin = 1e-9 * box.maxAbs() + 2 * nM * residual * (3 * r + 1) +
-                          1e-12 * nM * nI * rayStartBound + 1e-15 * nM * q * q;
+bool withMargin(const MarginTerms& t, double rayStartBound, Box& box) {
+    const double q = t.normI * rayStartBound + t.shift + t.reach;
+    const double margin = 1e-9 * box.maxAbs() + 2 * t.normM * t.residual * (3 * t.reach + 1) +
+                          1e-12 * t.normM * t.normI * rayStartBound + 1e-15 * t.normM * q * q;
     if (!std::isfinite(margin)) return false;
     for (int k = 0; k < 3; ++k) {
         box.lo[k] -= margin;
         box.hi[k] += margin;
     }
     return true;
+}
+
+} // namespace
+
+bool Primitive::worldBounds(double rayStartBound, const HitContext* context, Box& box) const {
+    const Placement* moved = movedPlacement(context);
+    const AffineMatrix& transformation = moved ? moved->transformation : this->transformation;
+    const AffineMatrix& inverseTransformation =
+        moved ? moved->inverseTransformation : this->inverseTransformation;
+    Box local;
+    MarginTerms terms;
+    return localBounds(local) &&
+           placedWithTerms(local, transformation, inverseTransformation, box, terms) &&
+           withMargin(terms, rayStartBound, box);
+}
+
+void Primitive::worldBoundsAtRest(const double rayStartBound[2], Box box[2], bool found[2]) const {
+    Box local, placed;
+    MarginTerms terms;
+    const bool isPlaced =
+        localBounds(local) &&
+        placedWithTerms(local, transformation, inverseTransformation, placed, terms);
+    for (int k = 0; k < 2; ++k) {
+        found[k] = false;
+        if (!isPlaced) continue;
+        box[k] = placed;
+        found[k] = withMargin(terms, rayStartBound[k], box[k]);
+    }
 }
 
 // The moving placement is the transformation after scale s, rotation R about the local origin

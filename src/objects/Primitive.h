@@ -27,6 +27,7 @@ public:
     // That box taken through the transformation at rest, without any allowance for rounding.
     bool rawWorldBounds(Box& box) const;
     bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const override;
+    void worldBoundsAtRest(const double rayStartBound[2], Box box[2], bool found[2]) const override;
     void collectPrimitives(std::vector<const Primitive*>& out) const override;
     void collectPrimitives(std::vector<Primitive*>& out) override;
     bool hit(const Ray& ray, HitList& inter) const override;

@@ -278,7 +278,8 @@ int render(const RenderSettings& settings) {
     }
     const Clock::time_point hierarchyStart = Clock::now();
     try {
-        scene.prepareSearch();
+        scene.prepareSearch(settings.threads > 0 ? settings.threads
+                                                 : BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     } catch (const std::bad_alloc&) {
         return noImage(noMemoryToRead);
     }

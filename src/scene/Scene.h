@@ -101,8 +101,11 @@ public:
     const std::vector<const Primitive*>& getMovingPrimitives() const { return movingPrimitives; }
 
     // The hierarchy over the objects as they are now: the searches test every object in order
-    // until it is built, and again after an object is added.
-    void prepareSearch() { intersector.build(objects); }
+    // until it is built, and again after an object is added. Built in up to the given number of
+    // threads.
+    void prepareSearch(int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS) {
+        intersector.build(objects, BoundingVolumeHierarchy::bestInstructions(), threads);
+    }
     const SceneIntersector& getIntersector() const { return intersector; }
 
     // Shading (SceneShading.cpp): what the context's switches ask for, counted and recorded in

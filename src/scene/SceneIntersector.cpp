@@ -16,12 +16,12 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// Whether any primitive of the object can move, and whether every record it can report names
-// a primitive whose transparency lies in [+0, 1].
-void survey(const GeometricObject& o, bool& moves, bool& tameTransparency) {
-    std::vector<const Primitive*> prims;
-    o.collectPrimitives(prims);
-    for (const Primitive* p : prims) {
+// Whether any of the object's primitives can move, and whether every record it can report
+// names a primitive whose transparency lies in [+0, 1].
+void survey(const Primitive* const* begin, const Primitive* const* end, bool& moves,
+            bool& tameTransparency) {
+    for (const Primitive* const* q = begin; q != end; ++q) {
+        const Primitive* p = *q;
         if (p->material.motionBlurEnabled) moves = true;
         const double t = p->material.transparency;
         if (!(t >= 0 && t <= 1) || std::signbit(t)) tameTransparency = false;
@@ -29,9 +29,7 @@ void survey(const GeometricObject& o, bool& moves, bool& tameTransparency) {
 }
 
 // The largest coordinate of the primitives' boxes: the scale of the scene.
-void sceneScale(const GeometricObject& o, double& scale) {
-    std::vector<const Primitive*> prims;
-    o.collectPrimitives(prims);
+void sceneScale(const std::vector<const Primitive*>& prims, double& scale) {
     Box b;
     for (const Primitive* p : prims)
         if (p->rawWorldBounds(b)) scale = std::max(scale, b.maxAbs());
@@ -71,13 +69,21 @@ int SceneIntersector::requiredBoxes(const GeometricObject& o, double bound, Box*
     Box own;
     if (!o.worldBounds(bound, nullptr, own)) return 0;
     std::vector<Box> all;
-    o.requiredBounds(bound, all);
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Box& a, const Box& b) { return a.area() < b.area(); });
+    return requiredBoxes(o, bound, own, out, max, all);
+}
+
+int SceneIntersector::requiredBoxes(const GeometricObject& o, double bound, const Box& own,
+                                    Box* out, int max, std::vector<Box>& all) {
+    all.clear();
+    o.requiredBounds(bound, &own, all);
+    if (all.size() > 1)
+        std::stable_sort(all.begin(), all.end(),
+                         [](const Box& a, const Box& b) { return a.area() < b.area(); });
     int n = 0;
+    const double ownArea = own.area();
     for (const Box& b : all) {
         if (n >= max) break;
-        if (!(b.area() < own.area())) break;
+        if (!(b.area() < ownArea)) break;
         out[n++] = b;
     }
     return n;
@@ -96,11 +102,18 @@ void SceneIntersector::clear() {
 }
 
 void SceneIntersector::build(const ObjectList& objects,
-                             BoundingVolumeHierarchy::Instructions instructions) {
+                             BoundingVolumeHierarchy::Instructions instructions, int threads) {
     clear();
+    // Every object's primitives, those of object i from primsAt[i].
+    std::vector<const Primitive*> prims;
+    std::vector<std::size_t> primsAt(objects.size() + 1);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        primsAt[i] = prims.size();
+        if (objects[i]) objects[i]->collectPrimitives(prims);
+    }
+    primsAt[objects.size()] = prims.size();
     double scale = 0;
-    for (const auto& o : objects)
-        if (o) sceneScale(*o, scale);
+    sceneScale(prims, scale);
     rayStartBound = 1e3 * (scale + 1);
     nearStartBound = 2 * (scale + 1);
 
@@ -109,6 +122,8 @@ void SceneIntersector::build(const ObjectList& objects,
     boxes.reserve(objects.size());
     nearBoxes.reserve(objects.size());
     entries.reserve(objects.size());
+    std::vector<Box> scratch;
+    const double bounds[2] = {rayStartBound, nearStartBound};
     for (std::size_t i = 0; i < objects.size(); ++i) {
         Entry e;
         e.index = std::int32_t(i);
@@ -121,9 +136,13 @@ void SceneIntersector::build(const ObjectList& objects,
             continue;
         }
         bool moves = false;
-        survey(*objects[i], moves, opaqueEndsProduct);
-        const bool bounded = objects[i]->worldBounds(rayStartBound, nullptr, e.box);
-        if (!bounded) e.box = Box::infinite();
+        survey(prims.data() + primsAt[i], prims.data() + primsAt[i + 1], moves, opaqueEndsProduct);
+        // The far box, and the near one.
+        Box box[2];
+        bool found[2];
+        objects[i]->worldBoundsAtRest(bounds, box, found);
+        const bool bounded = found[0];
+        e.box = bounded ? box[0] : Box::infinite();
         if (moves && bounded) {
             e.mover = std::int32_t(movers.size());
             movers.push_back(std::int32_t(loose.size()));
@@ -134,17 +153,18 @@ void SceneIntersector::build(const ObjectList& objects,
         }
         Box req[MAX_REQUIRED];
         e.requiredBegin = std::int32_t(required.size());
-        e.requiredCount = requiredBoxes(*objects[i], rayStartBound, req, MAX_REQUIRED);
+        e.requiredCount =
+            requiredBoxes(*objects[i], rayStartBound, e.box, req, MAX_REQUIRED, scratch);
         required.insert(required.end(), req, req + e.requiredCount);
         boxes.push_back(e.box);
         // The far box serves near rays too, should the near one not come out.
-        Box nearBox;
-        nearBoxes.push_back(objects[i]->worldBounds(nearStartBound, nullptr, nearBox) ? nearBox
-                                                                                      : e.box);
+        nearBoxes.push_back(found[1] ? box[1] : e.box);
         entries.push_back(e);
     }
-    hierarchy.build(boxes, instructions);
-    nearHierarchy.build(nearBoxes, instructions);
+    // One after the other in the same memory, which the second finds ready.
+    BoundingVolumeHierarchy::Workspace workspace;
+    hierarchy.build(boxes, instructions, threads, workspace);
+    nearHierarchy.build(nearBoxes, instructions, threads, workspace);
     objectCount = objects.size();
     built = true;
 }

@@ -44,10 +44,13 @@ class SceneIntersector {
 public:
     using ObjectList = std::vector<std::unique_ptr<GeometricObject>>;
 
-    // Builds the hierarchy for the objects. Until then, after clear(), and whenever the list
-    // no longer has the size it was built for, every search tests every object in order.
-    void build(const ObjectList& objects, BoundingVolumeHierarchy::Instructions instructions =
-                                              BoundingVolumeHierarchy::bestInstructions());
+    // Builds the hierarchy for the objects, in up to the given number of threads. Until then,
+    // after clear(), and whenever the list no longer has the size it was built for, every
+    // search tests every object in order.
+    void build(const ObjectList& objects,
+               BoundingVolumeHierarchy::Instructions instructions =
+                   BoundingVolumeHierarchy::bestInstructions(),
+               int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     void clear();
     bool isBuilt() const { return built; }
 
@@ -81,6 +84,9 @@ public:
     // (see GeometricObject::requiredBounds): up to max of them, the smallest, without those as
     // large as the object's own box; returns how many.
     static int requiredBoxes(const GeometricObject& o, double rayStartBound, Box* out, int max);
+    // The same for an object whose own box is known; all is room for the boxes to sort.
+    static int requiredBoxes(const GeometricObject& o, double rayStartBound, const Box& own,
+                             Box* out, int max, std::vector<Box>& all);
 
 private:
     static constexpr int MAX_REQUIRED = 3;

@@ -23,7 +23,7 @@ std::vector<Instructions> availableInstructions() {
 
 using testsupport::Rng;
 
-enum class Layout { Scattered, Nested, Identical, Flat };
+enum class Layout { Scattered, Nested, Identical, Flat, SignedZeros };
 
 std::vector<Box> boxesOf(Rng& rng, Layout layout, int n) {
     std::vector<Box> boxes;
@@ -56,6 +56,16 @@ std::vector<Box> boxesOf(Rng& rng, Layout layout, int n) {
                 b.hi[k] = c + 0.5;
             }
             b.lo[1] = b.hi[1] = double(rng.pick(3));
+            break;
+        case Layout::SignedZeros:
+            // Bounds and centres of zero of either sign, which unions in different orders
+            // would keep differently.
+            for (int k = 0; k < 3; ++k) {
+                const double at[] = {-2, -1, -0.0, 0.0, 1, 2};
+                b.lo[k] = at[rng.pick(4)];
+                b.hi[k] = std::max(b.lo[k], at[2 + rng.pick(4)]);
+                if (b.lo[k] == 0 && b.hi[k] == 0) b.hi[k] = rng.pick(2) ? 0.0 : -0.0;
+            }
             break;
         }
         boxes.push_back(b);
@@ -99,9 +109,10 @@ TEST(BoundingVolumeHierarchy, WalksVisitExactlyTheBoxesTheRayMeets) {
     struct Case {
         Layout layout;
         int count;
-    } cases[] = {{Layout::Scattered, 1},  {Layout::Scattered, 2},   {Layout::Scattered, 5},
-                 {Layout::Scattered, 37}, {Layout::Scattered, 600}, {Layout::Nested, 300},
-                 {Layout::Identical, 70}, {Layout::Flat, 50},       {Layout::Scattered, 20000}};
+    } cases[] = {{Layout::Scattered, 1},   {Layout::Scattered, 2},    {Layout::Scattered, 5},
+                 {Layout::Scattered, 37},  {Layout::Scattered, 600},  {Layout::Nested, 300},
+                 {Layout::Identical, 70},  {Layout::Flat, 50},        {Layout::Scattered, 20000},
+                 {Layout::SignedZeros, 3}, {Layout::SignedZeros, 400}};
     for (const Instructions which : availableInstructions()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "instructions " << int(which) << ", layout "
@@ -173,6 +184,52 @@ TEST(BoundingVolumeHierarchy, WalksVisitExactlyTheBoxesTheRayMeets) {
                 EXPECT_GT(met, 100);
             }
         }
+    }
+}
+
+TEST(BoundingVolumeHierarchy, TheTreeDoesNotDependOnTheThreadsThatBuildIt) {
+    struct Case {
+        Layout layout;
+        int count;
+    } cases[] = {
+        {Layout::Scattered, 5000}, {Layout::Scattered, 40000}, {Layout::SignedZeros, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(c.layout) << ", " << c.count);
+        Rng rng(std::uint64_t(c.count));
+        const std::vector<Box> boxes = boxesOf(rng, c.layout, c.count);
+        BoundingVolumeHierarchy one;
+        one.build(boxes, Instructions::Sse2, 1);
+        for (const int threads : {2, 3, 4, 8, 64}) {
+            BoundingVolumeHierarchy many;
+            many.build(boxes, Instructions::Sse2, threads);
+            EXPECT_EQ(many.digest(), one.digest()) << threads << " threads";
+        }
+        // Any change to a bound or a child changes the digest.
+        std::vector<Box> moved = boxes;
+        moved[std::size_t(c.count / 2)].hi[0] += 0.25;
+        BoundingVolumeHierarchy other;
+        other.build(moved, Instructions::Sse2, 1);
+        EXPECT_NE(other.digest(), one.digest());
+    }
+}
+
+TEST(BoundingVolumeHierarchy, BuildsSharingAWorkspaceMakeTheTreesOfBuildsAlone) {
+    // Growing, shrinking and growing again, with boxes of other kinds in between.
+    struct Case {
+        Layout layout;
+        int count;
+    } cases[] = {{Layout::Scattered, 600},  {Layout::SignedZeros, 5000}, {Layout::Flat, 37},
+                 {Layout::Scattered, 9000}, {Layout::Identical, 1},      {Layout::Nested, 300}};
+    BoundingVolumeHierarchy::Workspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(c.layout) << ", " << c.count);
+        Rng rng(std::uint64_t(c.count) * 7 + std::uint64_t(c.layout));
+        const std::vector<Box> boxes = boxesOf(rng, c.layout, c.count);
+        BoundingVolumeHierarchy alone, shared;
+        alone.build(boxes, Instructions::Sse2, 1);
+        shared.build(boxes, Instructions::Sse2, 4, workspace);
+        EXPECT_EQ(shared.digest(), alone.digest());
+        EXPECT_EQ(shared.size(), boxes.size());
     }
 }
 

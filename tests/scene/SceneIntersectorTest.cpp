@@ -563,6 +563,75 @@ TEST(SceneIntersector, BoxesHoldTheirObjectsAndCsgRequirements) {
     EXPECT_EQ(SceneIntersector::requiredBoxes(u, 1e4, req, 3), 0);
 }
 
+TEST(SceneIntersector, BoxesForTwoBoundsAtOnceAreThoseOfTwoCalls) {
+    auto posed = [](std::unique_ptr<Primitive> p, const Vector3D& t, double angle,
+                    const Vector3D& s) {
+        MatrixStack st;
+        st.translate(t);
+        st.rotate(angle, Vector3D(1, 2, 3));
+        st.scale(s.x, s.y, s.z);
+        p->transformation = st.matrix();
+        p->inverseTransformation = st.inverse();
+        return p;
+    };
+    auto sphere = [&](double x, double scale = 1) {
+        return posed(std::make_unique<Sphere>(), Vector3D(x, -1, 0.5), 30,
+                     Vector3D(scale, 2 * scale, scale));
+    };
+    std::vector<std::unique_ptr<GeometricObject>> objects;
+    objects.push_back(sphere(0.25));
+    objects.push_back(posed(std::make_unique<Cube>(), Vector3D(-3, 0, 7), 71, Vector3D(1, 5, 2)));
+    objects.push_back(posed(std::make_unique<Torus>(), Vector3D(2, 2, 2), 12, Vector3D(1, 1, 3)));
+    objects.push_back(
+        posed(std::make_unique<TaperedCylinder>(), Vector3D(0, 9, 0), 45, Vector3D(2, 2, 2)));
+    objects.push_back(posed(std::make_unique<OneSheetHyperboloid>(), Vector3D(1, 0, 0), 0,
+                            Vector3D(1, 1, 1))); // unbounded
+    objects.push_back(sphere(1e5, 1e298));       // margins of its size
+    auto wrongInverse = sphere(4);
+    wrongInverse->inverseTransformation = scalingMatrix(1, 1, 2);
+    objects.push_back(std::move(wrongInverse));
+    auto csg = [&](std::unique_ptr<BooleanObject> o, std::unique_ptr<GeometricObject> l,
+                   std::unique_ptr<GeometricObject> r) {
+        o->left = std::move(l);
+        o->right = std::move(r);
+        objects.push_back(std::move(o));
+    };
+    csg(std::make_unique<UnionObject>(), sphere(0), sphere(3));
+    csg(std::make_unique<DifferenceObject>(), sphere(0), sphere(3, 1e298));
+    csg(std::make_unique<IntersectionObject>(),
+        posed(std::make_unique<OneSheetHyperboloid>(), Vector3D(0, 0, 0), 0, Vector3D(1, 1, 1)),
+        sphere(1));
+    csg(std::make_unique<UnionObject>(), nullptr, sphere(1));
+
+    const double bounds[2] = {1e4, 20};
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "object " << i);
+        Box both[2];
+        bool found[2];
+        objects[i]->worldBoundsAtRest(bounds, both, found);
+        for (int k = 0; k < 2; ++k) {
+            Box one;
+            ASSERT_EQ(found[k], objects[i]->worldBounds(bounds[k], nullptr, one)) << k;
+            if (!found[k]) continue;
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(both[k].lo[a]),
+                          std::bit_cast<std::uint64_t>(one.lo[a]));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(both[k].hi[a]),
+                          std::bit_cast<std::uint64_t>(one.hi[a]));
+            }
+        }
+    }
+    // Bounded or not as expected: the test covers both outcomes.
+    Box b[2];
+    bool found[2];
+    objects[0]->worldBoundsAtRest(bounds, b, found);
+    EXPECT_TRUE(found[0] && found[1]);
+    objects[4]->worldBoundsAtRest(bounds, b, found);
+    EXPECT_FALSE(found[0] || found[1]);
+    objects[6]->worldBoundsAtRest(bounds, b, found);
+    EXPECT_FALSE(found[0] || found[1]);
+}
+
 TEST(SceneIntersector, SearchesFallBackToThePlainOnesUnlessBuiltForTheList) {
     Rng rng(5);
     ObjectList objects = randomScene(rng, 20, Transparencies::Tame, false);
