@@ -293,6 +293,14 @@ int pngBandRows(int width) {
     return int(std::max<std::size_t>(1, BAND_BYTES / filteredRowBytes(std::max(width, 1))));
 }
 
+int pngBandRowsFrom(int width, int height, int first) {
+    const int full = pngBandRows(width);
+    const long long left = (long long)height - first;
+    if (left <= 0) return 0;
+    const int rows = left > 2LL * full ? full : std::max(1, (full + 7) / 8);
+    return int(std::min<long long>(rows, left));
+}
+
 struct PngRowWriter::Shared {
     int level, width;
     std::FILE* file = nullptr;
@@ -488,7 +496,7 @@ struct PngRowWriter::Shared {
 };
 
 PngRowWriter::PngRowWriter(const std::string& name, int w, int h, int level, int threads)
-    : fileName(name), width(w), height(h), bandRows(pngBandRows(w)),
+    : fileName(name), width(w), height(h),
       shared(std::make_unique<Shared>(std::clamp(level, 0, 9), w)) {
     if (width <= 0 || height <= 0) {
         std::cout << "writePNGFile() -> can't write an empty image to file ["
@@ -522,8 +530,9 @@ void PngRowWriter::writeRow(const RGBA* in) {
     const std::size_t n = 3 * std::size_t(width);
     if (!shared->filling) {
         auto band = std::make_shared<Band>();
-        band->index = written / bandRows;
-        band->rows = std::min(bandRows, height - written);
+        band->index = bandCount++;
+        band->rows = pngBandRowsFrom(width, height, written);
+        bandEnd = written + band->rows;
         {
             std::lock_guard<std::mutex> guard(shared->lock);
             band->raw = shared->reused();
@@ -534,14 +543,14 @@ void PngRowWriter::writeRow(const RGBA* in) {
         shared->filling = std::move(band);
     }
     Band& band = *shared->filling;
-    unsigned char* p = band.raw.data() + std::size_t(written % bandRows) * n;
+    unsigned char* p = band.raw.data() + std::size_t(written - (bandEnd - band.rows)) * n;
     for (int x = 0; x < width; ++x, ++in, p += 3) {
         p[0] = in->r;
         p[1] = in->g;
         p[2] = in->b;
     }
     ++written;
-    if (written % bandRows == 0 || written == height) handOver();
+    if (written == bandEnd) handOver();
 }
 
 void PngRowWriter::handOver() {

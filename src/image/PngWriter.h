@@ -20,6 +20,10 @@ constexpr int BATCH_PNG_LEVEL = 1;
 // The rows of one compressed band of a picture this wide: about 256 KB of filtered rows, at
 // least one row. Bands are counted from the top, so the file does not depend on who compresses.
 int pngBandRows(int width);
+// The rows of the band that starts at row first (from the top) of a picture this large: full
+// bands, but the last two full bands' worth of rows go in bands of an eighth, so that what is
+// left to compress when the last row comes is small and spread over the threads.
+int pngBandRowsFrom(int width, int height, int first);
 
 // The PNG's first row is the image's top row (pixmap row 0 is the bottom); alpha is dropped.
 // threads compress the bands (0: the caller's own). A failure prints one line and returns false;
@@ -55,8 +59,9 @@ public:
 private:
     struct Shared;
     std::string fileName;
-    int width, height, bandRows;
+    int width, height;
     int written = 0;
+    int bandEnd = 0, bandCount = 0; // the row after the band being filled, and the bands begun
     bool ok = true, finished = false, reported = false;
     std::unique_ptr<Shared> shared;
 

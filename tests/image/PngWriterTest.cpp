@@ -290,19 +290,33 @@ TEST(PngWriter, AFileThatCannotBeOpenedIsLeftAlone) {
     EXPECT_EQ(testsupport::readFile(kept), "earlier picture");
 }
 
-// The rows are compressed in bands of a fixed height: pictures one row, one band or one row
-// more or less than a band high, a single column, an odd width and rows longer than a band
-// decode to their pixels at every level, with the chunks in order and sound.
+// The rows are compressed in bands of a fixed height, smaller ones at the end: pictures one
+// row, one band or one row more or less than a band high, some bands and a few rows more, a
+// single column, an odd width and rows longer than a band decode to their pixels at every
+// level, with the chunks in order and sound.
 TEST(PngWriter, EveryLevelDecodesToThePixelsAtTheBandEdges) {
     TempDir dir;
     const std::string file = dir.path() + "/bands.png";
     std::set<std::pair<int, int>> sizes;
     for (int cols : {1, 333, 90001}) {
         const int band = pngBandRows(cols);
-        for (int rows : {1, band - 1, band, band + 1, 2 * band + 1})
+        for (int rows : {1, band - 1, band, band + 1, 2 * band + 1, 3 * band + 5})
             if (rows > 0) sizes.insert({cols, rows});
     }
     EXPECT_EQ(pngBandRows(90001), 1) << "a row longer than a band is a band";
+    // The bands cover every row once: full ones from the top, then the small ones.
+    for (const auto& [cols, rows] : sizes) {
+        int covered = 0, smaller = 0;
+        for (int n; (n = pngBandRowsFrom(cols, rows, covered)) > 0; covered += n) {
+            if (n < pngBandRows(cols)) ++smaller;
+            EXPECT_TRUE(n == pngBandRows(cols) || rows - covered <= 2 * pngBandRows(cols))
+                << cols << " x " << rows << " at row " << covered;
+        }
+        EXPECT_EQ(covered, rows) << cols << " x " << rows;
+        if (rows > 2 * pngBandRows(cols) && pngBandRows(cols) >= 8) {
+            EXPECT_GE(smaller, 8) << cols << " x " << rows;
+        }
+    }
     for (const auto& [cols, rows] : sizes) {
         const RGBApixmap image = testPicture(cols, rows);
         for (int level = 0; level <= 9; ++level) {
