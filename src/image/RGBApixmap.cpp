@@ -238,12 +238,18 @@ void RGBApixmap::setChromaKey(int r, int g, int b) {
 
 namespace {
 constexpr std::size_t HUGE_PAGE_BYTES = std::size_t(2) << 20;
+
+// Up to whole huge pages; 0 when that does not fit.
+std::size_t inHugePages(std::size_t bytes) {
+    if (bytes > SIZE_MAX - 2 * HUGE_PAGE_BYTES) return 0;
+    return (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+}
 } // namespace
 
 void* mapZeroedPages(std::size_t bytes) {
     // Whole huge pages on a huge page's boundary: map one more and trim both ends.
-    const std::size_t size = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-    if (size < bytes || size + HUGE_PAGE_BYTES < size) return nullptr;
+    const std::size_t size = inHugePages(bytes);
+    if (size == 0) return nullptr;
     void* raw = mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -261,5 +267,5 @@ void* mapZeroedPages(std::size_t bytes) {
 
 void unmapZeroedPages(void* p, std::size_t bytes) {
     if (!p) return;
-    munmap(p, (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES);
+    munmap(p, inHugePages(bytes));
 }

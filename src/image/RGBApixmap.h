@@ -49,14 +49,14 @@ template <class T> struct ZeroedAllocator {
     static constexpr std::size_t MAPPED_BYTES = std::size_t(8) << 20;
     ZeroedAllocator() = default;
     template <class U> ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    static bool mapped(std::size_t n) { return n >= MAPPED_BYTES / sizeof(T); }
     T* allocate(std::size_t n) {
-        void* p = n >= MAPPED_BYTES / sizeof(T) ? mapZeroedPages(n * sizeof(T))
-                                                : std::calloc(n, sizeof(T));
+        void* p = mapped(n) ? mapZeroedPages(n * sizeof(T)) : std::calloc(n, sizeof(T));
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) {
-        if (n >= MAPPED_BYTES / sizeof(T))
+        if (mapped(n))
             unmapZeroedPages(p, n * sizeof(T));
         else
             std::free(p);
