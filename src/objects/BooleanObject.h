@@ -15,7 +15,8 @@ public:
     // Every record of a node is one of its operands', so their two boxes together hold them.
     // (The records a difference takes from its right operand lie inside the left one only when
     // the operands' entering flags agree with their shapes; this does not rely on that.)
-    bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const override;
+    // Final: worldBoundsAtRest gives the same boxes without calling it.
+    bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const final;
     void worldBoundsAtRest(const double rayStartBound[2], Box box[2], bool found[2]) const override;
     bool sweptBounds(double rayStartBound, double timeBound, double shutter,
                      Box& box) const override;

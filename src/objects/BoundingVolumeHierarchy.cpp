@@ -2,7 +2,6 @@
 #include "objects/BoundingVolumeHierarchy.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -44,37 +43,18 @@ struct alignas(16) RangeBounds {
         for (int j = 0; j < 6; ++j) r.lo[j] = INF, r.hi[j] = -INF;
         return r;
     }
-    // As Box::grow: a bound changes only for one beyond it, which a NaN never is.
-    void grow(const RangeBounds& o) {
-        for (int j = 0; j < 6; j += 2) {
-            _mm_store_pd(lo + j, _mm_min_pd(_mm_load_pd(o.lo + j), _mm_load_pd(lo + j)));
-            _mm_store_pd(hi + j, _mm_max_pd(_mm_load_pd(o.hi + j), _mm_load_pd(hi + j)));
-        }
-    }
-    // acc grown by o.
+    // acc grown by o, as Box::grow: a bound changes only for one beyond it, which a NaN never
+    // is.
     void setToUnion(const RangeBounds& acc, const RangeBounds& o) {
         for (int j = 0; j < 6; j += 2) {
             _mm_store_pd(lo + j, _mm_min_pd(_mm_load_pd(o.lo + j), _mm_load_pd(acc.lo + j)));
             _mm_store_pd(hi + j, _mm_max_pd(_mm_load_pd(o.hi + j), _mm_load_pd(acc.hi + j)));
         }
     }
-    void growBox(const RangeBounds& o) {
-        _mm_store_pd(lo, _mm_min_pd(_mm_load_pd(o.lo), _mm_load_pd(lo)));
-        _mm_store_pd(hi, _mm_max_pd(_mm_load_pd(o.hi), _mm_load_pd(hi)));
-        lo[2] = std::min(lo[2], o.lo[2]);
-        hi[2] = std::max(hi[2], o.hi[2]);
-    }
+    void grow(const RangeBounds& o) { setToUnion(*this, o); }
     Box box() const { return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}; }
-    double area() const { // Box::area
-        const double x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
-        return x * y + y * z + z * x;
-    }
+    double area() const { return box().area(); }
     double centreExtent(int k) const { return hi[3 + k] - lo[3 + k]; }
-    bool hasZero() const {
-        for (int j = 0; j < 6; ++j)
-            if (lo[j] == 0 || hi[j] == 0) return true;
-        return false;
-    }
 };
 
 // An item's box, and its centre as both bounds.
@@ -86,29 +66,10 @@ struct BuildItem {
     double centre(int k) const { return bounds.lo[3 + k]; }
 };
 
-// The partitions swap items: both are read before either is written, in the widest moves the
-// baseline has, rather than through a third.
-void swap(BuildItem& a, BuildItem& b) noexcept {
-    constexpr int N = sizeof(BuildItem) / 16;
-    static_assert(sizeof(BuildItem) == 16 * N && alignof(BuildItem) == 16);
-    __m128i* pa = reinterpret_cast<__m128i*>(&a);
-    __m128i* pb = reinterpret_cast<__m128i*>(&b);
-    __m128i x[N], y[N];
-    for (int i = 0; i < N; ++i) x[i] = _mm_load_si128(pa + i), y[i] = _mm_load_si128(pb + i);
-    for (int i = 0; i < N; ++i) _mm_store_si128(pa + i, y[i]), _mm_store_si128(pb + i, x[i]);
-}
-
-bool isNegativeZero(double x) {
-    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(-0.0);
-}
-
 template <class Node> class Builder {
 public:
     BuildItem* items;
     std::vector<Node>& nodes;
-    // Whether a range may take the union of its bins for its own bounds: a union in another
-    // order gives the same bits unless a bound is zero of both signs.
-    bool unionsAnyOrder;
     bool noNaN;        // in any item's bounds
     int parallelDepth; // ranges above this depth may build their halves side by side
 
@@ -207,8 +168,7 @@ public:
                     return x.bin <= bestSplit;
                 });
                 mid = int(it - items);
-                if (unionsAnyOrder || !(leftOf[best].hasZero() || rightOf[best + 1].hasZero()))
-                    sides[0] = &leftOf[best], sides[1] = &rightOf[best + 1];
+                sides[0] = &leftOf[best], sides[1] = &rightOf[best + 1];
             }
             if (mid == begin || mid == end) {
                 mid = begin + n / 2;
@@ -242,24 +202,23 @@ private:
         return std::clamp(int((it.centre(axis) - lo) / extent * BINS), 0, BINS - 1);
     }
 
-    // Two items, as the bins would take them: their centres bound the range, so they lie in
-    // the first bin and the last, and the split between them and the larger one alone both
-    // cost the sum of their areas (the latter is no cheaper, so never taken). Without NaNs, a
-    // box grown from nothing by an item's is the item's. False, with nothing done, for two
-    // items in one bin.
+    // Two items, as the bins would take them, without them (pairs are a third of all ranges):
+    // their centres bound the range, so they lie in the first bin and the last, and the split
+    // between them and the larger one alone both cost the sum of their areas (the latter is no
+    // cheaper, so never taken). Without NaNs, a box grown from nothing by an item's is the
+    // item's. False, with nothing done, for two items in one bin.
     bool splitsPair(int id, int begin, int axis, double lo, double extent, double boundsArea) {
         const int binA = binOf(at(begin), axis, lo, extent);
         const int binB = binOf(at(begin + 1), axis, lo, extent);
         if (binA == binB) return false;
         const double cost = at(begin).area + at(begin + 1).area;
-        const double bestCost = cost < INF ? cost : INF;
         Node& q = nodes[std::size_t(id)];
-        if (!(bestCost + boundsArea < boundsArea * 2)) {
+        if (!(cost + boundsArea < boundsArea * 2)) {
             q.first = begin;
             q.count = 2;
             return true;
         }
-        if (cost < INF && binA > binB) std::swap(at(begin), at(begin + 1));
+        if (binA > binB) std::swap(at(begin), at(begin + 1));
         q.first = id + 2;
         q.count = 0;
         for (int i = begin; i < begin + 2; ++i) {
@@ -297,7 +256,7 @@ private:
         if (holdsBox && bigArea + within.area() * others >= bestCost) return false;
         RangeBounds rest = RangeBounds::empty();
         for (int i = begin; i < end; ++i)
-            if (i != largest) rest.growBox(at(i).bounds);
+            if (i != largest) rest.grow(at(i).bounds);
         const double aloneCost = bigArea + rest.area() * others;
         if (!(aloneCost < bestCost)) return false;
         bestCost = aloneCost;
@@ -318,8 +277,8 @@ private:
             later.reserve(2 * std::size_t(end - mid));
             other = std::thread([&] {
                 try {
-                    Builder<Node>{items, later, unionsAnyOrder, noNaN, parallelDepth}.build(
-                        mid, end, depth + 1, maxDepth, secondKnown);
+                    Builder<Node>{items, later, noNaN, parallelDepth}.build(mid, end, depth + 1,
+                                                                            maxDepth, secondKnown);
                 } catch (...) {
                     otherFailure = std::current_exception();
                 }
@@ -510,7 +469,7 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions 
         room.workSize = count;
     }
     BuildItem* work = room.work.get();
-    bool negativeZero = false, nan = false;
+    bool nan = false;
     for (std::size_t i = 0; i < count; ++i) {
         BuildItem& it = work[i];
         const Box& b = boxes[i];
@@ -521,10 +480,7 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions 
             it.bounds.lo[k] = b.lo[k];
             it.bounds.hi[k] = b.hi[k];
             it.bounds.lo[3 + k] = it.bounds.hi[3 + k] = c;
-            for (const double x : {b.lo[k], b.hi[k], c}) {
-                negativeZero |= isNegativeZero(x);
-                nan |= x != x;
-            }
+            nan = nan || b.lo[k] != b.lo[k] || b.hi[k] != b.hi[k] || c != c;
         }
     }
     // Each level side by side doubles the threads.
@@ -533,8 +489,8 @@ void BoundingVolumeHierarchy::build(const std::vector<Box>& boxes, Instructions 
     std::vector<BinaryNode>& binary = room.binary;
     binary.clear();
     binary.reserve(2 * count);
-    Builder<BinaryNode>{work, binary, !negativeZero, !nan, parallelDepth}.build(0, int(count), 0,
-                                                                                MAX_DEPTH, nullptr);
+    Builder<BinaryNode>{work, binary, !nan, parallelDepth}.build(0, int(count), 0, MAX_DEPTH,
+                                                                 nullptr);
 
     nodes.reserve(count / 2 + 1);
     Widener<Node>{binary, work, nodes}.fromBinary(0);

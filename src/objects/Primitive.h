@@ -26,7 +26,8 @@ public:
     virtual bool localBounds(Box& box) const;
     // That box taken through the transformation at rest, without any allowance for rounding.
     bool rawWorldBounds(Box& box) const;
-    bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const override;
+    // Final: worldBoundsAtRest gives the same boxes without calling it.
+    bool worldBounds(double rayStartBound, const HitContext* context, Box& box) const final;
     void worldBoundsAtRest(const double rayStartBound[2], Box box[2], bool found[2]) const override;
     void collectPrimitives(std::vector<const Primitive*>& out) const override;
     void collectPrimitives(std::vector<Primitive*>& out) override;
