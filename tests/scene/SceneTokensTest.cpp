@@ -452,6 +452,11 @@ TEST(SceneTokens, GetDoubleRoundsCorrectly) {
         {"1e22", 1e22},
         {"1e23", 1e23},
         {"1e-22", 1e-22},
+        // Past the exact range a single product or quotient rounds wrong: these need the slow
+        // path (1 / 1e23, 3 * 1e23 and 16 digits taken in one step are each a bit off).
+        {"1e-23", 1e-23},
+        {"3e23", 3e23},
+        {"9306335996430919e-1", 930633599643091.9},
         {"7.2057594037927933e16", 7.2057594037927933e16},
         {"9007199254740993", 9007199254740992.0}, // halfway: to even
         {"9007199254740995", 9007199254740996.0},

@@ -140,6 +140,43 @@ TEST(SdlInput, TextPlacedInPlaceReadsAsACopyWould) {
         r.text += drain(in);
         return r;
     };
+    // The tokenizer's way: a line's stretch at a time, each with its place asked before it is
+    // consumed.
+    struct Stretch {
+        std::string text;
+        int line, column;
+        bool operator==(const Stretch&) const = default;
+    };
+    auto stretchesWith = [&](bool inPlace) {
+        SdlInput in;
+        in.setText("xy\nz", {file, 1, 0});
+        in.consume(1);
+        in.startCapture();
+        const int origin = in.addOrigin(0, -1);
+        if (inPlace)
+            in.prependInPlace(body, origin, {file, 7, 3});
+        else
+            in.prepend(body, origin, {file, 7, 3});
+        std::vector<Stretch> got;
+        for (std::string_view rest; !(rest = in.pending()).empty();) {
+            const std::size_t lineFeed = rest.find('\n');
+            const std::size_t n = lineFeed == std::string_view::npos ? rest.size() : lineFeed + 1;
+            got.push_back({std::string(rest.substr(0, n)), in.pendingLine(), in.pendingColumn(0)});
+            if (lineFeed == std::string_view::npos)
+                in.consume(n);
+            else
+                in.consumeLine(n);
+        }
+        return std::pair(got, in.stopCapture().text);
+    };
+    const auto copied = stretchesWith(false), inPlace = stretchesWith(true);
+    EXPECT_EQ(inPlace.first, copied.first);
+    EXPECT_EQ(inPlace.second, copied.second);
+    ASSERT_EQ(inPlace.first.size(), 4u);
+    EXPECT_EQ(inPlace.first[0], (Stretch{"ab\n", 7, 4}));
+    EXPECT_EQ(inPlace.first[1], (Stretch{"cd", 8, 1}));
+    EXPECT_EQ(inPlace.second, body + "y\nz");
+
     for (bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "copied");
         const Read r = readWith(inPlace);
