@@ -214,8 +214,6 @@ std::unique_ptr<GeometricObject> StatementReader::finish(std::unique_ptr<Primiti
     origin.line = keywordLine;
     if (expansion >= 0)
         origin.definition = scene.definitions.nameAt(s.input.originDefinition(expansion));
-    else
-        origin.definition.clear();
     s.clearMotionBlur();
     return o;
 }

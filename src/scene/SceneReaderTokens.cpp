@@ -189,12 +189,13 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Digits, kept in significand while it has at most 19 significant ones (leading zeros are not).
+// Digits, counted from the first that is not zero and kept in significand while there are at
+// most 15 of them (all that the exact path takes).
 const char* readDigits(const char* p, const char* end, std::uint64_t& significand,
                        std::size_t& significant) {
     for (; p < end && isDigit(*p); ++p) {
         if (significant == 0 && *p == '0') continue;
-        if (++significant <= 19) significand = significand * 10 + std::uint64_t(*p - '0');
+        if (++significant <= 15) significand = significand * 10 + std::uint64_t(*p - '0');
     }
     return p;
 }
@@ -251,17 +252,9 @@ NumberText readNumber(std::string_view token, double& value) {
     }
     const auto [stop, problem] = std::from_chars(from, p, value);
     if (problem == std::errc::result_out_of_range) {
-        // Not zero, so some digit is not: the place of the first one tells too large from too
-        // small.
-        const char* first = intBegin;
-        while (first < intEnd && *first == '0') ++first;
-        long long order = intEnd - first;
-        if (first == intEnd) {
-            first = fracBegin;
-            while (first < fracEnd && *first == '0') ++first;
-            order = -(first - fracBegin);
-        }
-        if (order + exponent > 0) return NumberText::Malformed;
+        // Not zero, so some digit is not: the place of the first one, the significant digits
+        // and the scale together, tells too large from too small.
+        if ((long long)significant + scale > 0) return NumberText::Malformed;
         value = negative ? -0.0 : 0.0;
     } else if (problem != std::errc() || stop != p) {
         return NumberText::Malformed;
@@ -417,7 +410,7 @@ TokenKind SceneReader::classifyToken(std::string_view token) {
         case ' ':
             return TokenKind::EndOfInput;
         }
-    } else if (token.size() <= longestKeyword()) {
+    } else if (token.size() >= 2 && token.size() <= longestKeyword()) { // no keyword is shorter
         const char first = token[0];
         const char upperFirst = first >= 'a' && first <= 'z' ? char(first - 'a' + 'A') : first;
         if (upperFirst >= 'A' && upperFirst <= 'Z') {
