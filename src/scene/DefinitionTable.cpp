@@ -24,9 +24,15 @@ void DefinitionTable::add(const std::string& name, std::string body, Places wher
         expansion.back().text += ' ';
     }
     entries.emplace_back(name, std::move(body));
-    places.push_back(std::move(where));
     expansions.push_back(std::move(expansion));
     latest[folded(name)] = int(entries.size()) - 1;
+}
+
+void DefinitionTable::addCopy(const DefinitionTable& other, int index) {
+    const std::size_t i = std::size_t(index);
+    entries.push_back(other.entries[i]);
+    expansions.push_back(other.expansions[i]);
+    latest[folded(entries.back().first)] = int(entries.size()) - 1;
 }
 
 int DefinitionTable::findIndex(std::string_view name) const {

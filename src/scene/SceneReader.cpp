@@ -858,8 +858,7 @@ bool StatementReader::include() {
     sub->readIncludedFile(path, name, s, csgDepth);
     if (!included->isLoaded()) return !s.budget->spent;
     const DefinitionTable& theirs = included->definitions;
-    for (int i = 0; i < theirs.size(); ++i)
-        scene.definitions.add(theirs.nameAt(i), theirs.bodyAt(i), theirs.placesAt(i));
+    for (int i = 0; i < theirs.size(); ++i) scene.definitions.addCopy(theirs, i);
     for (const Light& l : included->lights) scene.addLight(l);
     for (auto& o : included->objects) scene.addObject(std::move(o));
     included->objects.clear();

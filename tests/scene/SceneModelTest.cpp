@@ -180,8 +180,8 @@ TEST(DefinitionTable, NamesFoldOnlyLettersAndTheLatestPairWins) {
     EXPECT_EQ(*t.find("ball"), "TORUS 1 2 ");
     EXPECT_EQ(t.findIndex("ball"), 2);
     EXPECT_EQ(t.bodyAt(0), "SPHERE "); // earlier positions stay
-    ASSERT_EQ(t.all().size(), 3u);
-    EXPECT_EQ(t.all()[0].first, "Ball");
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t.nameAt(0), "Ball");
     t.clear();
     EXPECT_TRUE(t.empty());
     EXPECT_FALSE(t.contains("ball"));
