@@ -119,17 +119,21 @@ TEST(SdlInput, TextPlacedInPlaceReadsAsACopyWould) {
         std::vector<int> lines, columns;
         CapturedText captured;
     };
-    auto readWith = [&](bool inPlace) {
-        SdlInput in;
-        in.setText("xy\nz", {file, 1, 0});
-        char c;
-        EXPECT_TRUE(in.get(c));
+    // After the first character of the file, the body goes in front and the capture starts.
+    auto placeBody = [&](SdlInput& in, bool inPlace) {
         in.startCapture();
         const int origin = in.addOrigin(0, -1);
         if (inPlace)
             in.prependInPlace(body, origin, {file, 7, 3});
         else
             in.prepend(body, origin, {file, 7, 3});
+    };
+    auto readWith = [&](bool inPlace) {
+        SdlInput in;
+        in.setText("xy\nz", {file, 1, 0});
+        char c;
+        EXPECT_TRUE(in.get(c));
+        placeBody(in, inPlace);
         Read r;
         for (int i = 0; i < 5 && in.get(c); ++i) {
             r.text += c;
@@ -151,12 +155,7 @@ TEST(SdlInput, TextPlacedInPlaceReadsAsACopyWould) {
         SdlInput in;
         in.setText("xy\nz", {file, 1, 0});
         in.consume(1);
-        in.startCapture();
-        const int origin = in.addOrigin(0, -1);
-        if (inPlace)
-            in.prependInPlace(body, origin, {file, 7, 3});
-        else
-            in.prepend(body, origin, {file, 7, 3});
+        placeBody(in, inPlace);
         std::vector<Stretch> got;
         for (std::string_view rest; !(rest = in.pending()).empty();) {
             const std::size_t lineFeed = rest.find('\n');
