@@ -42,8 +42,10 @@ bool AlgebraicSurface::hit(const Ray& ray, HitList& inter) const {
     const Extent* e = extentFor(ray);
     if (e && !e->intersects(ray)) return false;
     // Same start and direction as transformRay, without copying a whole ray.
-    const AffineMatrix& inverse = inverseFor(ray);
-    return hitLocal(transformPoint(inverse, ray.start), transformVector(inverse, ray.dir), inter);
+    Point3D s;
+    Vector3D d;
+    localRay(ray, s, d);
+    return hitLocal(s, d, inter);
 }
 
 bool AlgebraicSurface::hitLocal(const Point3D& s, const Vector3D& d, HitList& inter) const {

@@ -18,9 +18,9 @@ void Cube::drawOpenGL(ObjectPainter& painter) const {
 
 bool Cube::hitRecords(const Ray& ray, HitList& inter, bool firstOnly) const {
     // Same start and direction as transformRay, without copying a whole ray.
-    const AffineMatrix& inverse = inverseFor(ray);
-    const Point3D s = transformPoint(inverse, ray.start);
-    const Vector3D d = transformVector(inverse, ray.dir);
+    Point3D s;
+    Vector3D d;
+    localRay(ray, s, d);
 
     // The slabs of the y, x and z faces in turn, each face as the plane 1 -/+ s = t (+/-)d:
     // the face whose denominator is positive is a candidate exit, the other a candidate entry.

@@ -125,6 +125,7 @@ void Mesh::triangulate() {
 }
 
 void Mesh::makeExtent() {
+    classifyInverse();
     auto e = std::make_unique<BoxExtent>();
     placedExtent(vertexSet(*geometryData), transformation, *e);
     extent = std::move(e);
@@ -185,9 +186,9 @@ bool Mesh::hitEveryTriangle(const Ray& ray, HitList& inter) const {
 bool Mesh::hitWith(const Ray& ray, bool everyTriangle, HitList& inter) const {
     const Extent* e = extentFor(ray);
     if (e && !e->intersects(ray)) return false;
-    const AffineMatrix& inverse = inverseFor(ray);
-    const Point3D s = transformPoint(inverse, ray.start);
-    const Vector3D d = transformVector(inverse, ray.dir);
+    Point3D s;
+    Vector3D d;
+    localRay(ray, s, d);
     if (!geometryData->triangulated) return convexHits(s, d, inter);
     const double epsilon = ray.hitContext ? ray.hitContext->meshEpsilon : DEFAULT_MESH_EPSILON;
     return triangleHits(s, d, epsilon, everyTriangle, inter);
@@ -224,9 +225,9 @@ bool Mesh::firstHit(const Ray& ray, HitList& inter) const {
     if (!g.triangulated) return hit(ray, inter);
     const Extent* e = extentFor(ray);
     if (e && !e->intersects(ray)) return false;
-    const AffineMatrix& inverse = inverseFor(ray);
-    const Point3D s = transformPoint(inverse, ray.start);
-    const Vector3D d = transformVector(inverse, ray.dir);
+    Point3D s;
+    Vector3D d;
+    localRay(ray, s, d);
     const double epsilon = ray.hitContext ? ray.hitContext->meshEpsilon : DEFAULT_MESH_EPSILON;
     if (!walkable(g, s, d, epsilon)) return triangleHits(s, d, epsilon, true, inter);
 

@@ -69,7 +69,14 @@ bool Primitive::makeExtentFor(const AffineMatrix&, BoxExtent&) const {
     return false;
 }
 
+void Primitive::classifyInverse() {
+    const double* m = inverseTransformation.m;
+    scalesAndTranslatesOnly =
+        m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0;
+}
+
 void Primitive::makeExtent() {
+    classifyInverse();
     BoxExtent e;
     if (makeExtentFor(transformation, e))
         extent = std::make_unique<BoxExtent>(e);

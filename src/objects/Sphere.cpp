@@ -16,9 +16,9 @@ void Sphere::drawOpenGL(ObjectPainter& painter) const {
 [[gnu::always_inline]] inline bool Sphere::hitRecords(const Ray& ray, HitList& inter,
                                                       bool firstOnly) const {
     // Same start and direction as transformRay, without copying a whole ray.
-    const AffineMatrix& inverse = inverseFor(ray);
-    const Point3D s = transformPoint(inverse, ray.start);
-    const Vector3D d = transformVector(inverse, ray.dir);
+    Point3D s;
+    Vector3D d;
+    localRay(ray, s, d);
 
     const double a = dot(d, d);
     if (a <= 0) return false;

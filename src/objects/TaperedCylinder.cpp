@@ -16,9 +16,9 @@ void TaperedCylinder::drawOpenGL(ObjectPainter& painter) const {
 
 bool TaperedCylinder::hit(const Ray& ray, HitList& inter) const {
     // Same start and direction as transformRay, without copying a whole ray.
-    const AffineMatrix& inverse = inverseFor(ray);
-    const Point3D s = transformPoint(inverse, ray.start);
-    const Vector3D d = transformVector(inverse, ray.dir);
+    Point3D s;
+    Vector3D d;
+    localRay(ray, s, d);
     const double m = smallRadius - 1;
 
     inter.numHits = 0;

@@ -80,9 +80,9 @@ bool Torus::localBounds(Box& box) const {
 // tested nearly the same box already.
 bool Torus::hitRecords(const Ray& ray, HitList& inter, bool firstOnly) const {
     // Same start and direction as transformRay, without copying a whole ray.
-    const AffineMatrix& inverse = inverseFor(ray);
-    const Point3D s = transformPoint(inverse, ray.start);
-    const Vector3D d = transformVector(inverse, ray.dir);
+    Point3D s;
+    Vector3D d;
+    localRay(ray, s, d);
     double t[4];
     const int n = hitTimes(s, d, t);
     if (n == 0) return false;
