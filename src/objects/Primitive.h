@@ -68,6 +68,16 @@ public:
         s = transformPoint(inverse, ray.start);
         d = transformVector(inverse, ray.dir);
     }
+    // A normal of the primitive's own coordinates in the world's, by the transpose of
+    // inverseFor(ray): the values transformNormal gives, a zero's sign aside.
+    Vector3D worldNormal(const Ray& ray, const Vector3D& n) const {
+        const Placement* p = movedPlacement(ray.hitContext);
+        if (!p && scalesAndTranslatesOnly) {
+            const double* m = inverseTransformation.m;
+            return {m[0] * n.x, m[5] * n.y, m[10] * n.z};
+        }
+        return transformNormal(p ? p->inverseTransformation : inverseTransformation, n);
+    }
     const Extent* extentFor(const Ray& ray) const {
         const Placement* p = movedPlacement(ray.hitContext);
         return p ? (p->hasExtent ? &p->extent : nullptr) : extent.get();

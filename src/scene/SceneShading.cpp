@@ -95,7 +95,7 @@ ColorRGB Scene::shade(const Ray& ray, TraceContext& ctx) const {
     const Material& m = *hs.m;
     hs.P = ray.pointAt(hs.r.hitTime);
 
-    hs.N = transformNormal(hs.obj->inverseFor(ray), hs.r.hitNormal);
+    hs.N = hs.obj->worldNormal(ray, hs.r.hitNormal);
     hs.N.normalize();
     if (m.surfaceRoughness != 0) {
         const double rho = m.surfaceRoughness;
