@@ -302,8 +302,13 @@ int pngBandRowsFrom(int width, int height, int first) {
 }
 
 struct PngRowWriter::Shared {
-    int level, width;
+    int level, width, height;
+    std::string fileName;
+    // Opened as the first band goes in, on whichever thread put it there: replacing a file
+    // frees the pages the system kept of it, a millisecond for a large picture, which the
+    // rows traced meanwhile hide.
     std::FILE* file = nullptr;
+    bool opened = false;
     std::mutex lock;
     std::condition_variable waiting;           // for the threads: a band in the queue, or the end
     std::condition_variable changed;           // a band filtered or in the file
@@ -339,7 +344,17 @@ struct PngRowWriter::Shared {
         b = Buffer();
     }
 
-    Shared(int level, int width) : level(level), width(width) {}
+    Shared(int level, int width, int height, const std::string& fileName)
+        : level(level), width(width), height(height), fileName(fileName) {}
+
+    // With the lock held. False when the file can't be opened or take its header, which
+    // fails the stream: it is not asked again.
+    bool open() {
+        if (opened) return file != nullptr;
+        opened = true;
+        file = std::fopen(fileName.c_str(), "wb");
+        return file && putHeader(file, width, height);
+    }
 
     void start(int count) {
         maxThreads = std::size_t(std::max(count, 0));
@@ -446,7 +461,7 @@ struct PngRowWriter::Shared {
     void putReadyBands() {
         while (!inOrder.empty() && inOrder.front()->done) {
             Band& band = *inOrder.front();
-            bool good = band.good && !failed;
+            bool good = band.good && !failed && open();
             if (good) {
                 adler = adler32_combine(adler, band.adler, z_off_t(band.length));
                 Buffer& out = band.out;
@@ -497,7 +512,7 @@ struct PngRowWriter::Shared {
 
 PngRowWriter::PngRowWriter(const std::string& name, int w, int h, int level, int threads)
     : fileName(name), width(w), height(h),
-      shared(std::make_unique<Shared>(std::clamp(level, 0, 9), w)) {
+      shared(std::make_unique<Shared>(std::clamp(level, 0, 9), w, h, name)) {
     if (width <= 0 || height <= 0) {
         std::cout << "writePNGFile() -> can't write an empty image to file ["
                   << shownFileName(fileName) << "]." << std::endl;
@@ -505,11 +520,7 @@ PngRowWriter::PngRowWriter(const std::string& name, int w, int h, int level, int
         finished = reported = true;
         return;
     }
-    shared->file = std::fopen(fileName.c_str(), "wb");
-    if (!shared->file || !putHeader(shared->file, width, height))
-        fail();
-    else
-        shared->start(threads);
+    shared->start(threads);
 }
 
 PngRowWriter::~PngRowWriter() {

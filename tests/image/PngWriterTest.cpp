@@ -234,6 +234,15 @@ TEST(PngWriter, RowsWrittenOneByOneGiveThePicture) {
         w.writeRow(image.getPixels());
     }
     EXPECT_FALSE(std::filesystem::exists(dropped)) << "a stream dropped before its end";
+    // The file is replaced only as the first band goes in: a stream dropped before that leaves
+    // the file that stood there as it was.
+    std::ofstream(dropped) << "the picture before";
+    {
+        PngRowWriter w(dropped, 300, 7, 1);
+        w.writeRow(image.getPixels());
+    }
+    EXPECT_EQ(testsupport::readFile(dropped), "the picture before");
+    std::filesystem::remove(dropped);
     // A run stopped with bands at the threads: they are joined, the file goes.
     const RGBApixmap tall = testPicture(300, 5 * pngBandRows(300));
     for (int threads : {1, 4}) {
