@@ -308,7 +308,7 @@ struct PngRowWriter::Shared {
     // frees the pages the system kept of it, a millisecond for a large picture, which the
     // rows traced meanwhile hide.
     std::FILE* file = nullptr;
-    bool opened = false;
+    bool opened = false, headed = false;
     std::mutex lock;
     std::condition_variable waiting;           // for the threads: a band in the queue, or the end
     std::condition_variable changed;           // a band filtered or in the file
@@ -348,12 +348,14 @@ struct PngRowWriter::Shared {
         : level(level), width(width), height(height), fileName(fileName) {}
 
     // With the lock held. False when the file can't be opened or take its header, which
-    // fails the stream: it is not asked again.
+    // fails the stream.
     bool open() {
-        if (opened) return file != nullptr;
-        opened = true;
-        file = std::fopen(fileName.c_str(), "wb");
-        return file && putHeader(file, width, height);
+        if (!opened) {
+            opened = true;
+            file = std::fopen(fileName.c_str(), "wb");
+            headed = file && putHeader(file, width, height);
+        }
+        return headed;
     }
 
     void start(int count) {
@@ -461,7 +463,8 @@ struct PngRowWriter::Shared {
     void putReadyBands() {
         while (!inOrder.empty() && inOrder.front()->done) {
             Band& band = *inOrder.front();
-            bool good = band.good && !failed && open();
+            // A stream stopped before its end leaves an old file alone.
+            bool good = band.good && !failed && !stopping && open();
             if (good) {
                 adler = adler32_combine(adler, band.adler, z_off_t(band.length));
                 Buffer& out = band.out;

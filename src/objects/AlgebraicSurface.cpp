@@ -41,7 +41,7 @@ bool AlgebraicSurface::makeExtentFor(const AffineMatrix& placed, BoxExtent& out)
 bool AlgebraicSurface::hit(const Ray& ray, HitList& inter) const {
     const Extent* e = extentFor(ray);
     if (e && !e->intersects(ray)) return false;
-    // Same start and direction as transformRay, without copying a whole ray.
+    // The ray in the shape's own coordinates, without copying a whole ray.
     Point3D s;
     Vector3D d;
     localRay(ray, s, d);

@@ -17,7 +17,7 @@ void Cube::drawOpenGL(ObjectPainter& painter) const {
 }
 
 bool Cube::hitRecords(const Ray& ray, HitList& inter, bool firstOnly) const {
-    // Same start and direction as transformRay, without copying a whole ray.
+    // The ray in the shape's own coordinates, without copying a whole ray.
     Point3D s;
     Vector3D d;
     localRay(ray, s, d);

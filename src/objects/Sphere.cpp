@@ -15,7 +15,7 @@ void Sphere::drawOpenGL(ObjectPainter& painter) const {
 // Made twice, for each value of firstOnly.
 [[gnu::always_inline]] inline bool Sphere::hitRecords(const Ray& ray, HitList& inter,
                                                       bool firstOnly) const {
-    // Same start and direction as transformRay, without copying a whole ray.
+    // The ray in the shape's own coordinates, without copying a whole ray.
     Point3D s;
     Vector3D d;
     localRay(ray, s, d);

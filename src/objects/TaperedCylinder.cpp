@@ -15,7 +15,7 @@ void TaperedCylinder::drawOpenGL(ObjectPainter& painter) const {
 }
 
 bool TaperedCylinder::hit(const Ray& ray, HitList& inter) const {
-    // Same start and direction as transformRay, without copying a whole ray.
+    // The ray in the shape's own coordinates, without copying a whole ray.
     Point3D s;
     Vector3D d;
     localRay(ray, s, d);

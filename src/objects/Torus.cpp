@@ -79,7 +79,7 @@ bool Torus::localBounds(Box& box) const {
 // either way, and most rays that reach the torus come through the scene's boxes, which have
 // tested nearly the same box already.
 bool Torus::hitRecords(const Ray& ray, HitList& inter, bool firstOnly) const {
-    // Same start and direction as transformRay, without copying a whole ray.
+    // The ray in the shape's own coordinates, without copying a whole ray.
     Point3D s;
     Vector3D d;
     localRay(ray, s, d);

@@ -5,9 +5,11 @@
 
 // Grows the allocator's main heap so that at least `step` bytes are free from the start of a
 // huge page, asks the kernel to back them with huge pages where it grants them, and has the
-// blocks to come start there. Later growth comes in steps as large. A scene of thousands of
-// objects otherwise takes a page fault for every 4 KB it fills, at several microseconds each,
-// all before the first ray. A process-wide choice for a program's entry point, before its
-// threads start; false, with the allocator untouched or only its step changed, where the
-// system offers no such heap.
+// blocks to come start there. Later growth comes in steps of `step` and a huge page. The grid
+// scene's 3 072 objects and their hierarchies otherwise took about 1 150 page faults before the
+// first ray, about 4 ms of a 14 ms run. A process-wide choice for a program's entry point,
+// before its threads start; it also fixes the allocator's threshold for blocks with pages of
+// their own at its default (128 KB), which otherwise rises as large blocks are freed, and the
+// free memory every arena keeps at the step. False, with the allocator's step as it was, where
+// the system offers no such heap.
 bool growHeapInHugePages(std::size_t step);

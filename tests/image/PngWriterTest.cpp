@@ -292,6 +292,9 @@ TEST(PngWriter, AFileThatCannotBeOpenedIsLeftAlone) {
         limit.rlim_cur = 0;
         setrlimit(RLIMIT_NOFILE, &limit);
         PngRowWriter w(kept, 2, 2, 1);
+        const RGBA row[2] = {};
+        w.writeRow(row); // the band goes in: the file is to be opened now
+        w.writeRow(row);
         const bool finished = w.finish();
         _exit(!finished && std::filesystem::exists(kept) ? 0 : 1);
     };

@@ -1,3 +1,4 @@
+// The batch renderer's heap in huge pages: grown by the step, advised, aligned.
 #include "util/HeapPages.h"
 
 #include <gtest/gtest.h>
@@ -44,20 +45,19 @@ std::string flagsOfMappingAt(std::uintptr_t p) {
 }
 
 // In a child, so that this process's allocator keeps its own settings. 0 when the heap has
-// the step free at its top, its memory is advised for huge pages, and small blocks then come
-// from it.
+// the step free at its top, advised for huge pages and starting on one.
 int growInChild(std::size_t step) {
     if (!growHeapInHugePages(step)) return 5;
     const std::uintptr_t top = std::uintptr_t(sbrk(0));
     // What is free at the heap's top.
-    if (mallinfo2().keepcost < step) return 1;
+    const std::size_t free = mallinfo2().keepcost;
+    if (free < step) return 1;
+    // The blocks to come are cut from that chunk, which starts on a huge page. (Read before
+    // anything below takes blocks from it.)
+    if ((top - free) % (std::uintptr_t(2) << 20) != 0) return 3;
     // The last whole huge page below the top is inside the advised range.
     const std::uintptr_t probe = ((top & ~((std::uintptr_t(2) << 20) - 1)) - 1);
     if (flagsOfMappingAt(probe).find(" hg") == std::string::npos) return 2;
-    // Half the step in small blocks needs no further growth.
-    for (std::size_t used = 0; used < step / 2; used += 1000)
-        if (!std::malloc(1000)) return 3;
-    if (std::uintptr_t(sbrk(0)) != top) return 4;
     return 0;
 }
 
@@ -71,8 +71,7 @@ TEST(HeapPagesTest, GrowsTheHeapByTheStepInHugePages) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: less than the step free at the top, 2: not advised "
-                                         "for huge pages, 3: out of memory, "
-                                         "4: small blocks needed more growth, "
-                                         "5: reported failure";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: less than the step free at the top, 2: not advised for huge pages, 3: the free "
+           "chunk does not start on a huge page, 5: reported failure";
 }
