@@ -65,6 +65,14 @@ void Scene::addObject(std::unique_ptr<GeometricObject> object) {
     objects.push_back(std::move(object));
 }
 
+void Scene::prepareSearch(int threads) {
+    intersector.build(objects, BoundingVolumeHierarchy::bestInstructions(), threads);
+    std::vector<Point3D> positions;
+    positions.reserve(lights.size());
+    for (const Light& l : lights) positions.push_back(l.position);
+    intersector.buildLightDirections(positions, shadowFeelerEpsilon);
+}
+
 void Scene::clearLightsAndObjects() {
     intersector.clear();
     lights.clear();

@@ -100,12 +100,10 @@ public:
     // The primitives that move, by motion slot.
     const std::vector<const Primitive*>& getMovingPrimitives() const { return movingPrimitives; }
 
-    // The hierarchy over the objects as they are now: the searches test every object in order
-    // until it is built, and again after an object is added. Built in up to the given number of
-    // threads.
-    void prepareSearch(int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS) {
-        intersector.build(objects, BoundingVolumeHierarchy::bestInstructions(), threads);
-    }
+    // The hierarchy over the objects as they are now, and the lights' lists of what can block
+    // a feeler towards them: the searches test every object in order until it is built, and
+    // again after an object is added. Built in up to the given number of threads.
+    void prepareSearch(int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     const SceneIntersector& getIntersector() const { return intersector; }
 
     // Shading (SceneShading.cpp): what the context's switches ask for, counted and recorded in

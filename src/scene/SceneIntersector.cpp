@@ -96,6 +96,8 @@ void SceneIntersector::clear() {
     hierarchy.clear();
     nearHierarchy.clear();
     entries.clear();
+    nearBoxes.clear();
+    lightDirections.clear();
     loose.clear();
     required.clear();
     movers.clear();
@@ -118,7 +120,7 @@ void SceneIntersector::build(const ObjectList& objects,
     nearStartBound = 2 * (scale + 1);
 
     opaqueEndsProduct = true;
-    std::vector<Box> boxes, nearBoxes;
+    std::vector<Box> boxes;
     boxes.reserve(objects.size());
     nearBoxes.reserve(objects.size());
     entries.reserve(objects.size());
@@ -167,6 +169,12 @@ void SceneIntersector::build(const ObjectList& objects,
     nearHierarchy.build(nearBoxes, instructions, threads, workspace);
     objectCount = objects.size();
     built = true;
+}
+
+void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights,
+                                            double feelerOffset) {
+    lightDirections.clear();
+    if (built) lightDirections.build(nearBoxes, lights, feelerOffset, nearStartBound);
 }
 
 void SceneIntersector::refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
@@ -278,18 +286,32 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
     return bestIndex >= 0;
 }
 
-double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
-                                                   double limit, SearchCache& cache,
-                                                   int light) const {
-    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
-    if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
+// Inlined: the call would cost an unblocked feeler a tenth of its search.
+template <bool Lists>
+[[gnu::always_inline]] inline double
+SceneIntersector::search(const ObjectList& objects, const Ray& ray, double limit,
+                         SearchCache& cache, int light, const BoundingVolumeHierarchy& bvh) const {
+    std::int32_t& lastBlocker =
+        cache.lastOpaqueBlocker[unsigned(light) % unsigned(SearchCache::BLOCKER_SLOTS)];
+    // Towards a light with lists, the walk would meet only entries of the start's cell whose
+    // boxes come near the segment.
+    LightDirections::Items cell;
+    SegmentBounds segment;
+    const bool listed = Lists && lightDirections.lookup(light, ray.start, ray.dir, limit, cell);
+    if (listed) {
+        segment = SegmentBounds(ray.start, ray.dir, limit, cell.slack);
+        while (cell.begin != cell.end && segment.apart(nearBoxes[std::size_t(*cell.begin)]))
+            ++cell.begin;
+        // Nothing to meet, nothing cached to try first (a cache of another build has its
+        // blockers dropped before they are tried) and no loose objects: as unblocked as the
+        // search below would find it, without making ready for it.
+        if (cell.begin == cell.end && lastBlocker < 0 && loose.empty()) return 1.0;
+    }
     fit(objects, ray, cache);
     const RaySlabs r(ray);
     HitList h;
     std::vector<std::pair<std::int32_t, double>>& blockers = cache.blockers;
     blockers.clear();
-    std::int32_t& lastBlocker =
-        cache.lastOpaqueBlocker[unsigned(light) % unsigned(SearchCache::BLOCKER_SLOTS)];
     const std::int32_t looseBase = std::int32_t(entries.size());
     // True when an opaque blocker settles the product; k names the entry for the cache.
     auto test = [&](const Entry& e, std::int32_t k) {
@@ -313,8 +335,15 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
         lastBlocker = -1;
         blockers.clear(); // it is met again in the search
     }
-    if (bvh->any(r, limit,
-                 [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
+    if (listed) {
+        // The walk's slab test picks out the entries it would meet, for the same tests.
+        for (const std::int32_t* p = cell.begin; p != cell.end; ++p) {
+            const Box& b = nearBoxes[std::size_t(*p)];
+            if (!segment.apart(b) && r.meets(b, limit) && test(entries[std::size_t(*p)], *p))
+                return 0.0;
+        }
+    } else if (bvh.any(r, limit,
+                       [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
         return 0.0;
     for (std::size_t k = 0; k < loose.size(); ++k) {
         const Entry& e = loose[k];
@@ -336,4 +365,14 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
         if (v == 0) break;
     }
     return v;
+}
+
+double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                   double limit, SearchCache& cache,
+                                                   int light) const {
+    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
+    if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
+    return bvh == &nearHierarchy && lightDirections.hasLight(light)
+               ? search<true>(objects, ray, limit, cache, light, *bvh)
+               : search<false>(objects, ray, limit, cache, light, *bvh);
 }

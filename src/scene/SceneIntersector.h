@@ -13,6 +13,7 @@
 #include "objects/Box.h"
 #include "objects/HitContext.h"
 #include "objects/HitList.h"
+#include "scene/LightDirections.h"
 
 class GeometricObject;
 
@@ -53,6 +54,10 @@ public:
                int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     void clear();
     bool isBuilt() const { return built; }
+    // After build: lists of what can block a feeler towards each of the lights (by index, as
+    // the searches' light), for feelers that end within feelerOffset of the light.
+    void buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset);
+    const LightDirections& getLightDirections() const { return lightDirections; }
 
     // The first record of the object whose first hit is nearest; of equal times, the
     // earlier object's.
@@ -114,6 +119,11 @@ private:
         refit(objects, ray, cache);
     }
     void refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
+    // transmittedFractionWithin over the hierarchy, or with Lists over the light's lists where
+    // they serve the ray.
+    template <bool Lists>
+    double search(const ObjectList& objects, const Ray& ray, double limit, SearchCache& cache,
+                  int light, const BoundingVolumeHierarchy& bvh) const;
     // Whether the ray meets the entry's box at its moment at some t in [0, tMax].
     bool meetsBox(const ObjectList& objects, const Entry& e, const Ray& ray, const RaySlabs& r,
                   double tMax, SearchCache& cache) const;
@@ -137,6 +147,10 @@ private:
     // Over bounded, resting objects: items index entries.
     BoundingVolumeHierarchy hierarchy, nearHierarchy;
     std::vector<Entry> entries;
+    std::vector<Box> nearBoxes; // the entries' boxes in the near hierarchy
+    // Over the near boxes: a feeler towards a light that has them tests its cell's entries in
+    // place of the walk, which would meet no others.
+    LightDirections lightDirections;
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes
     std::vector<std::int32_t> movers; // indices into loose of the objects that can move

@@ -409,6 +409,70 @@ TEST(SceneIntersector, FeelersTowardsManyLightsShareOneCache) {
     EXPECT_GT(shadowed, 500);
 }
 
+// Feelers as the shading casts them towards point lights with lists: from points on and near
+// the objects, back from them by the offset, to lights far above, inside objects' boxes, on
+// the planes of boxes' faces and at their corners. The products are the plain search's and the
+// walk's (the same intersector without the lists), bit for bit.
+TEST(SceneIntersector, FeelersTowardsListedLightsGiveThePlainSearchesResults) {
+    const double offsets[] = {0, 1e-9, 1e-6, 1e-3, 0.3};
+    int used = 0, shadowed = 0, partial = 0;
+    for (const Transparencies kind : {Transparencies::Tame, Transparencies::Wild}) {
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            Rng rng(seed * 31337 + std::uint64_t(kind));
+            const ObjectList objects = randomScene(rng, 60, kind, false);
+            const double offset = offsets[seed - 1];
+            SCOPED_TRACE(offset);
+            Box b; // of the first object that has one
+            for (const auto& o : objects)
+                if (o->worldBounds(1e6, nullptr, b)) break;
+            const std::vector<Point3D> lights = {
+                Point3D(rng.uni(-8, 8), rng.uni(3, 9), rng.uni(-8, 8)), pointNear(rng, objects),
+                Point3D(b.hi[0], rng.uni(b.lo[1], b.hi[1]), rng.uni(b.lo[2], b.hi[2])),
+                Point3D(b.lo[0], b.hi[1], b.lo[2]), Point3D(0, 0, 0)};
+            SceneIntersector listed, walk;
+            listed.build(objects);
+            listed.buildLightDirections(lights, offset);
+            walk.build(objects);
+            SearchCache listedCache, walkCache;
+            for (int i = 0; i < 500; ++i) {
+                // A point on a surface where a ray meets one, or near an object.
+                Point3D p = pointNear(rng, objects);
+                HitRecord hit;
+                if (rng.chance(0.7) &&
+                    SceneIntersector::plainNearestHit(objects, randomRay(rng, objects), hit) &&
+                    std::fabs(hit.hitPoint.x) + std::fabs(hit.hitPoint.y) +
+                            std::fabs(hit.hitPoint.z) <
+                        50)
+                    p = hit.hitPoint;
+                const Vector3D v = rng.direction();
+                for (int k = 0; k < int(lights.size()); ++k) {
+                    const Ray feeler(p - v * offset, lights[std::size_t(k)] - p);
+                    const double d = feeler.dir.length();
+                    const double limit = d / d;
+                    LightDirections::Items cell;
+                    used += listed.getLightDirections().lookup(k, feeler.start, feeler.dir, limit,
+                                                               cell);
+                    const double plain =
+                        SceneIntersector::plainTransmittedFractionWithin(objects, feeler, limit);
+                    const double fromLists =
+                        listed.transmittedFractionWithin(objects, feeler, limit, listedCache, k);
+                    const double fromWalk =
+                        walk.transmittedFractionWithin(objects, feeler, limit, walkCache, k);
+                    EXPECT_TRUE(sameBits(plain, fromLists)) << describe(feeler) << ", light " << k
+                                                            << ": " << plain << " vs " << fromLists;
+                    EXPECT_TRUE(sameBits(fromWalk, fromLists)) << describe(feeler);
+                    shadowed += plain == 0 ? 1 : 0;
+                    partial += plain > 0 && plain < 1 ? 1 : 0;
+                }
+                if (testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(used, 20000); // the lists served nearly every feeler
+    EXPECT_GT(shadowed, 2000);
+    EXPECT_GT(partial, 500);
+}
+
 // Rays of a moment see the moving objects where that moment places them; one cache serves
 // moment after moment, and rays at rest in between.
 TEST(SceneIntersector, MovingObjectsAreFoundWhereTheRaysMomentPutsThem) {

@@ -1,0 +1,203 @@
+// The lists of boxes by direction around a light: every box a feeler's slab test meets is in
+// its cell, for boxes around, at and on the light, starts on the cube's edges and any offset;
+// lights that cannot have lists have none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "objects/BoundingVolumeHierarchy.h"
+#include "scene/LightDirections.h"
+#include "support/RandomCases.h"
+
+namespace {
+
+using testsupport::Rng;
+
+Box boxAround(const Point3D& c, double hx, double hy, double hz) {
+    return {{c.x - hx, c.y - hy, c.z - hz}, {c.x + hx, c.y + hy, c.z + hz}};
+}
+
+// Boxes everywhere, some small and far, some large, one holding the light, some touching it or
+// with a face on its planes.
+std::vector<Box> boxesFor(Rng& rng, const Point3D& light) {
+    std::vector<Box> boxes;
+    for (int i = 0; i < 60; ++i) {
+        const Point3D c(rng.uni(-8, 8), rng.uni(-8, 8), rng.uni(-8, 8));
+        boxes.push_back(boxAround(c, rng.uni(0.01, 1), rng.uni(0.01, 1), rng.uni(0.01, 1)));
+    }
+    boxes.push_back(boxAround(light, 0.3, 0.2, 0.1)); // holds it
+    boxes.push_back({{light.x, light.y - 1, light.z - 1}, {light.x + 2, light.y + 1, light.z}});
+    boxes.push_back(
+        {{light.x - 3, light.y - 3, light.z + 1e-7}, {light.x + 3, light.y - 1e-7, light.z + 3}});
+    boxes.push_back({{-20, -9, -20}, {20, -8.9, 20}}); // a floor
+    return boxes;
+}
+
+// Starts of every kind: anywhere, inside and on the faces of boxes, on the cube's edges and
+// corners as seen from the light, right beside the light.
+Point3D startFor(Rng& rng, const std::vector<Box>& boxes, const Point3D& light) {
+    const Box& b = boxes[std::size_t(rng.pick(int(boxes.size())))];
+    const double a = rng.uni(0.001, 8) * (rng.chance(0.5) ? 1 : -1);
+    const double s = rng.chance(0.5) ? 1 : -1;
+    switch (rng.pick(6)) {
+    case 0:
+        return Point3D(rng.uni(-9, 9), rng.uni(-9, 9), rng.uni(-9, 9));
+    case 1:
+        return Point3D(rng.uni(b.lo[0], b.hi[0]), rng.uni(b.lo[1], b.hi[1]),
+                       rng.uni(b.lo[2], b.hi[2]));
+    case 2: { // on a face of a box
+        Point3D p(rng.uni(b.lo[0], b.hi[0]), rng.uni(b.lo[1], b.hi[1]), rng.uni(b.lo[2], b.hi[2]));
+        const int k = rng.pick(3);
+        const double v = rng.chance(0.5) ? b.lo[k] : b.hi[k];
+        (k == 0 ? p.x : k == 1 ? p.y : p.z) = v;
+        return p;
+    }
+    case 3: // on an edge of the cube around the light
+        return Point3D(light.x + a, light.y + a * s, light.z + rng.uni(-1, 1) * std::fabs(a));
+    case 4: // on a corner
+        return Point3D(light.x + a, light.y + a * s, light.z - a);
+    default:
+        return Point3D(light.x + rng.uni(-1e-6, 1e-6), light.y + rng.uni(-1e-6, 1e-6),
+                       light.z + rng.uni(-1e-6, 1e-6));
+    }
+}
+
+} // namespace
+
+TEST(LightDirections, EveryBoxAFeelerMeetsIsInItsCell) {
+    const double offsets[] = {0, 1e-9, 1e-6, 1e-3, 0.5};
+    Rng rng(77);
+    int met = 0, listed = 0;
+    for (const double offset : offsets) {
+        SCOPED_TRACE(offset);
+        for (int scene = 0; scene < 4; ++scene) {
+            const std::vector<Point3D> lights = {
+                Point3D(rng.uni(-5, 5), rng.uni(-5, 5), rng.uni(-5, 5)), Point3D(0, 0, 0),
+                Point3D(1, 2, 3)};
+            std::vector<Box> boxes;
+            for (const Point3D& l : lights) {
+                const std::vector<Box> more = boxesFor(rng, l);
+                boxes.insert(boxes.end(), more.begin(), more.end());
+            }
+            LightDirections directions;
+            directions.build(boxes, lights, offset, 20);
+            for (int k = 0; k < int(lights.size()); ++k) {
+                ASSERT_TRUE(directions.hasLight(k));
+                const Point3D& l = lights[std::size_t(k)];
+                for (int i = 0; i < 3000; ++i) {
+                    // As a feeler leaves a point: back from it by the offset, towards the light
+                    // from the point itself.
+                    const Point3D p = startFor(rng, boxes, l);
+                    const Point3D start = p - rng.direction() * offset * rng.uni(0, 1);
+                    const Vector3D dir = l - p;
+                    const double limit = rng.chance(0.8) ? 1 : rng.uni(0, 1);
+                    LightDirections::Items cell;
+                    if (!directions.lookup(k, start, dir, limit, cell)) continue;
+                    ++listed;
+                    const RaySlabs r(start, dir);
+                    for (std::size_t b = 0; b < boxes.size(); ++b) {
+                        if (!r.meets(boxes[b], limit)) continue;
+                        ++met;
+                        EXPECT_TRUE(std::find(cell.begin, cell.end, std::int32_t(b)) != cell.end)
+                            << "light " << k << ", box " << b << ", start (" << start.x << ", "
+                            << start.y << ", " << start.z << ")";
+                        const SegmentBounds segment(start, dir, limit, cell.slack);
+                        EXPECT_FALSE(segment.apart(boxes[b])) << "box " << b;
+                    }
+                    if (testing::Test::HasFailure()) return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(listed, 100000); // nearly every feeler has its cell
+    EXPECT_GT(met, 100000);
+}
+
+// A segment that does not end near the light, one that starts at it, or one with a NaN: the
+// lists cannot tell, and the caller walks the hierarchy.
+TEST(LightDirections, SegmentsNotEndingNearTheLightAreNotListed) {
+    Rng rng(5);
+    const Point3D light(1, 1, 1);
+    const std::vector<Box> boxes = boxesFor(rng, light);
+    LightDirections directions;
+    directions.build(boxes, {light}, 1e-6, 20);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Point3D start;
+        Vector3D dir;
+        double limit;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"to the light", Point3D(4, 0, 0), Vector3D(-3, 1, 1), 1, true},
+        {"short of it", Point3D(4, 0, 0), Vector3D(-3, 1, 1), 0.99, false},
+        {"past it", Point3D(4, 0, 0), Vector3D(-3, 1, 1), 1.01, false},
+        {"elsewhere", Point3D(4, 0, 0), Vector3D(-3, 1, 2), 1, false},
+        {"from the light", light, Vector3D(0, 0, 0), 1, false},
+        {"a NaN", Point3D(4, 0, nan), Vector3D(-3, 1, 1), 1, false},
+        {"a NaN limit", Point3D(4, 0, 0), Vector3D(-3, 1, 1), nan, false},
+        {"another light", Point3D(4, 0, 0), Vector3D(-3, 1, 1), 1, false},
+    };
+    for (const Case& c : cases) {
+        LightDirections::Items cell;
+        const int k = std::string(c.name) == "another light" ? 1 : 0;
+        EXPECT_EQ(directions.lookup(k, c.start, c.dir, c.limit, cell), c.listed) << c.name;
+    }
+}
+
+TEST(LightDirections, LightsWithoutListsLeaveTheWalk) {
+    Rng rng(9);
+    const Point3D light(0, 3, 0);
+    const std::vector<Box> boxes = boxesFor(rng, light);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        std::vector<Point3D> lights;
+        double offset;
+        std::size_t maxEntries;
+        std::vector<bool> has;
+    };
+    const Case cases[] = {
+        {"listed",
+         boxes,
+         {light, Point3D(1, 1, 1)},
+         1e-6,
+         LightDirections::MAX_ENTRIES,
+         {true, true}},
+        {"too few boxes",
+         {boxes.begin(), boxes.begin() + LightDirections::MIN_BOXES - 1},
+         {light},
+         1e-6,
+         LightDirections::MAX_ENTRIES,
+         {false}},
+        {"no room", boxes, {light}, 1e-6, 0, {false}},
+        {"an infinite offset", boxes, {light}, inf, LightDirections::MAX_ENTRIES, {false}},
+        {"a light at infinity",
+         boxes,
+         {Point3D(inf, 0, 0), light},
+         1e-6,
+         LightDirections::MAX_ENTRIES,
+         {false, true}},
+    };
+    for (const Case& c : cases) {
+        LightDirections directions;
+        directions.build(c.boxes, c.lights, c.offset, 20, c.maxEntries);
+        for (std::size_t k = 0; k < c.has.size(); ++k)
+            EXPECT_EQ(directions.hasLight(int(k)), c.has[k]) << c.name << ", light " << k;
+        EXPECT_FALSE(directions.hasLight(int(c.has.size()))) << c.name;
+        EXPECT_FALSE(directions.hasLight(-1)) << c.name;
+    }
+    // Past the cap, a light has no lists while the earlier ones keep theirs.
+    LightDirections first;
+    first.build(boxes, {light}, 1e-6, 20);
+    LightDirections capped;
+    capped.build(boxes, {light, light}, 1e-6, 20, first.entryCount() + 1);
+    EXPECT_TRUE(capped.hasLight(0));
+    EXPECT_FALSE(capped.hasLight(1));
+}
