@@ -29,7 +29,8 @@ void LightDirections::clear() {
 }
 
 void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Point3D>& lights,
-                            double offset, double startBound, std::size_t maxEntries) {
+                            double offset, double startBound, std::size_t maxEntries,
+                            std::size_t maxLightEntries) {
     clear();
     if (!std::isfinite(offset) || !std::isfinite(startBound) || boxes.size() < MIN_BOXES) return;
     sources.resize(std::min(lights.size(), MAX_LIGHTS));
@@ -49,9 +50,11 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
         // segments, their slab tests and the lookups by.
         const double grow = tolerance + 1e-7 * (startBound + scale + tolerance + 1);
 
+        // Past either cap, the walk serves this light.
+        const std::size_t most = std::min(maxEntries - items.size(), maxLightEntries);
         prints.clear();
         std::size_t count = 0;
-        for (std::size_t b = 0; b < boxes.size(); ++b) {
+        for (std::size_t b = 0; b < boxes.size() && count <= most; ++b) {
             const Box& box = boxes[b];
             const std::int32_t item = std::int32_t(b);
             const double g = grow + 1e-9 * box.maxAbs();
@@ -93,7 +96,7 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
                 count += std::size_t(u1 - u0 + 1) * std::size_t(v1 - v0 + 1);
             }
         }
-        if (count > maxEntries - items.size()) continue; // the walk serves this light
+        if (count > most) continue;
 
         Source& source = sources[l];
         source.position[0] = c[0], source.position[1] = c[1], source.position[2] = c[2];

@@ -23,15 +23,20 @@ public:
     static constexpr int CELLS = 128;                   // along each edge of a face of the cube
     static constexpr std::size_t MAX_LIGHTS = 32;       // lights beyond have no lists
     static constexpr std::size_t MAX_ENTRIES = 1 << 22; // in all lists together
+    // In one light's lists: a box a cell on the whole. Lists that hold more cost a feeler
+    // more to go through than the walk of the hierarchy.
+    static constexpr std::size_t MAX_LIGHT_ENTRIES = 6 * CELLS * CELLS;
     // Up to this many boxes, the walk of their hierarchy takes a test or two of four boxes at
     // a time: cheaper than a lookup.
     static constexpr std::size_t MIN_BOXES = 5;
 
     // Lists for the lights (by index) and segments that start within startBound in each
     // coordinate and end within offset of the light. A light whose lists would take the whole
-    // past maxEntries has none; none have them for fewer than MIN_BOXES boxes.
+    // past maxEntries, or whose own would pass maxLightEntries, has none; none have them for
+    // fewer than MIN_BOXES boxes.
     void build(const std::vector<Box>& boxes, const std::vector<Point3D>& lights, double offset,
-               double startBound, std::size_t maxEntries = MAX_ENTRIES);
+               double startBound, std::size_t maxEntries = MAX_ENTRIES,
+               std::size_t maxLightEntries = MAX_LIGHT_ENTRIES);
     void clear();
     bool hasLight(int light) const {
         return unsigned(light) < sourceCount && sources[std::size_t(light)].first;

@@ -171,10 +171,12 @@ void SceneIntersector::build(const ObjectList& objects,
     built = true;
 }
 
-void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights,
-                                            double feelerOffset) {
+void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
+                                            std::size_t maxLightEntries) {
     lightDirections.clear();
-    if (built) lightDirections.build(nearBoxes, lights, feelerOffset, nearStartBound);
+    if (built)
+        lightDirections.build(nearBoxes, lights, feelerOffset, nearStartBound,
+                              LightDirections::MAX_ENTRIES, maxLightEntries);
 }
 
 void SceneIntersector::refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {

@@ -55,8 +55,10 @@ public:
     void clear();
     bool isBuilt() const { return built; }
     // After build: lists of what can block a feeler towards each of the lights (by index, as
-    // the searches' light), for feelers that end within feelerOffset of the light.
-    void buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset);
+    // the searches' light), for feelers that end within feelerOffset of the light; for a light
+    // whose lists would hold more than maxLightEntries, none.
+    void buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
+                              std::size_t maxLightEntries = LightDirections::MAX_LIGHT_ENTRIES);
     const LightDirections& getLightDirections() const { return lightDirections; }
 
     // The first record of the object whose first hit is nearest; of equal times, the

@@ -84,7 +84,9 @@ TEST(LightDirections, EveryBoxAFeelerMeetsIsInItsCell) {
                 boxes.insert(boxes.end(), more.begin(), more.end());
             }
             LightDirections directions;
-            directions.build(boxes, lights, offset, 20);
+            // Without the cap of entries a light, which the box holding it nearly fills.
+            directions.build(boxes, lights, offset, 20, LightDirections::MAX_ENTRIES,
+                             LightDirections::MAX_ENTRIES);
             for (int k = 0; k < int(lights.size()); ++k) {
                 ASSERT_TRUE(directions.hasLight(k));
                 const Point3D& l = lights[std::size_t(k)];
@@ -124,7 +126,8 @@ TEST(LightDirections, SegmentsNotEndingNearTheLightAreNotListed) {
     const Point3D light(1, 1, 1);
     const std::vector<Box> boxes = boxesFor(rng, light);
     LightDirections directions;
-    directions.build(boxes, {light}, 1e-6, 20);
+    directions.build(boxes, {light}, 1e-6, 20, LightDirections::MAX_ENTRIES,
+                     LightDirections::MAX_ENTRIES);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
@@ -155,39 +158,33 @@ TEST(LightDirections, LightsWithoutListsLeaveTheWalk) {
     const Point3D light(0, 3, 0);
     const std::vector<Box> boxes = boxesFor(rng, light);
     const double inf = std::numeric_limits<double>::infinity();
+    constexpr std::size_t ALL = LightDirections::MAX_ENTRIES;
     struct Case {
         const char* name;
         std::vector<Box> boxes;
         std::vector<Point3D> lights;
         double offset;
-        std::size_t maxEntries;
+        std::size_t maxEntries, maxLightEntries;
         std::vector<bool> has;
     };
     const Case cases[] = {
-        {"listed",
-         boxes,
-         {light, Point3D(1, 1, 1)},
-         1e-6,
-         LightDirections::MAX_ENTRIES,
-         {true, true}},
+        {"listed", boxes, {light, Point3D(1, 1, 1)}, 1e-6, ALL, ALL, {true, true}},
         {"too few boxes",
          {boxes.begin(), boxes.begin() + LightDirections::MIN_BOXES - 1},
          {light},
          1e-6,
-         LightDirections::MAX_ENTRIES,
+         ALL,
+         ALL,
          {false}},
-        {"no room", boxes, {light}, 1e-6, 0, {false}},
-        {"an infinite offset", boxes, {light}, inf, LightDirections::MAX_ENTRIES, {false}},
-        {"a light at infinity",
-         boxes,
-         {Point3D(inf, 0, 0), light},
-         1e-6,
-         LightDirections::MAX_ENTRIES,
-         {false, true}},
+        {"no room", boxes, {light}, 1e-6, 0, ALL, {false}},
+        // The box around the light lists it in every cell.
+        {"crowded", boxes, {light}, 1e-6, ALL, LightDirections::MAX_LIGHT_ENTRIES, {false}},
+        {"an infinite offset", boxes, {light}, inf, ALL, ALL, {false}},
+        {"a light at infinity", boxes, {Point3D(inf, 0, 0), light}, 1e-6, ALL, ALL, {false, true}},
     };
     for (const Case& c : cases) {
         LightDirections directions;
-        directions.build(c.boxes, c.lights, c.offset, 20, c.maxEntries);
+        directions.build(c.boxes, c.lights, c.offset, 20, c.maxEntries, c.maxLightEntries);
         for (std::size_t k = 0; k < c.has.size(); ++k)
             EXPECT_EQ(directions.hasLight(int(k)), c.has[k]) << c.name << ", light " << k;
         EXPECT_FALSE(directions.hasLight(int(c.has.size()))) << c.name;
@@ -195,9 +192,9 @@ TEST(LightDirections, LightsWithoutListsLeaveTheWalk) {
     }
     // Past the cap, a light has no lists while the earlier ones keep theirs.
     LightDirections first;
-    first.build(boxes, {light}, 1e-6, 20);
+    first.build(boxes, {light}, 1e-6, 20, ALL, ALL);
     LightDirections capped;
-    capped.build(boxes, {light, light}, 1e-6, 20, first.entryCount() + 1);
+    capped.build(boxes, {light, light}, 1e-6, 20, first.entryCount() + 1, ALL);
     EXPECT_TRUE(capped.hasLight(0));
     EXPECT_FALSE(capped.hasLight(1));
 }

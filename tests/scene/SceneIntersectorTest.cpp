@@ -431,7 +431,8 @@ TEST(SceneIntersector, FeelersTowardsListedLightsGiveThePlainSearchesResults) {
                 Point3D(b.lo[0], b.hi[1], b.lo[2]), Point3D(0, 0, 0)};
             SceneIntersector listed, walk;
             listed.build(objects);
-            listed.buildLightDirections(lights, offset);
+            // Lists for every light, however crowded, for the sake of the test.
+            listed.buildLightDirections(lights, offset, LightDirections::MAX_ENTRIES);
             walk.build(objects);
             SearchCache listedCache, walkCache;
             for (int i = 0; i < 500; ++i) {
