@@ -70,7 +70,8 @@ void Scene::prepareSearch(int threads) {
     std::vector<Point3D> positions;
     positions.reserve(lights.size());
     for (const Light& l : lights) positions.push_back(l.position);
-    intersector.buildLightDirections(positions, shadowFeelerEpsilon);
+    intersector.buildLightDirections(positions, shadowFeelerEpsilon,
+                                     LightDirections::MAX_LIGHT_ENTRIES, true);
 }
 
 void Scene::clearLightsAndObjects() {

@@ -97,7 +97,7 @@ void SceneIntersector::clear() {
     nearHierarchy.clear();
     entries.clear();
     nearBoxes.clear();
-    lightDirections.clear();
+    lightLists.reset();
     loose.clear();
     required.clear();
     movers.clear();
@@ -172,11 +172,39 @@ void SceneIntersector::build(const ObjectList& objects,
 }
 
 void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
-                                            std::size_t maxLightEntries) {
-    lightDirections.clear();
-    if (built)
-        lightDirections.build(nearBoxes, lights, feelerOffset, nearStartBound,
-                              LightDirections::MAX_ENTRIES, maxLightEntries);
+                                            std::size_t maxLightEntries, bool inBackground) {
+    lightLists.reset();
+    if (!built) return;
+    auto lists = std::make_unique<LightLists>();
+    LightLists* target = lists.get();
+    // The builder's own copies: the intersector may move meanwhile.
+    auto build = [target, boxes = nearBoxes, lights, feelerOffset, bound = nearStartBound,
+                  maxLightEntries] {
+        try {
+            target->directions.build(boxes, lights, feelerOffset, bound,
+                                     LightDirections::MAX_ENTRIES, maxLightEntries);
+            target->ready.store(true, std::memory_order_release);
+        } catch (const std::bad_alloc&) {
+            target->directions.clear(); // the walk serves every light
+        }
+    };
+    bool started = false;
+    if (inBackground) {
+        try {
+            lists->builder = std::thread(build);
+            started = true;
+        } catch (const std::exception&) {
+            // No thread to be had: built here.
+        }
+    }
+    if (!started) build();
+    lightLists = std::move(lists);
+}
+
+const LightDirections& SceneIntersector::getLightDirections() const {
+    static const LightDirections none;
+    const LightDirections* lists = readyLists();
+    return lists ? *lists : none;
 }
 
 void SceneIntersector::refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const {
@@ -292,14 +320,15 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
 template <bool Lists>
 [[gnu::always_inline]] inline double
 SceneIntersector::search(const ObjectList& objects, const Ray& ray, double limit,
-                         SearchCache& cache, int light, const BoundingVolumeHierarchy& bvh) const {
+                         SearchCache& cache, int light, const BoundingVolumeHierarchy& bvh,
+                         const LightDirections* lists) const {
     std::int32_t& lastBlocker =
         cache.lastOpaqueBlocker[unsigned(light) % unsigned(SearchCache::BLOCKER_SLOTS)];
     // Towards a light with lists, the walk would meet only entries of the start's cell whose
     // boxes come near the segment.
     LightDirections::Items cell;
     SegmentBounds segment;
-    const bool listed = Lists && lightDirections.lookup(light, ray.start, ray.dir, limit, cell);
+    const bool listed = Lists && lists->lookup(light, ray.start, ray.dir, limit, cell);
     if (listed) {
         segment = SegmentBounds(ray.start, ray.dir, limit, cell.slack);
         while (cell.begin != cell.end && segment.apart(nearBoxes[std::size_t(*cell.begin)]))
@@ -374,7 +403,8 @@ double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, co
                                                    int light) const {
     const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
     if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
-    return bvh == &nearHierarchy && lightDirections.hasLight(light)
-               ? search<true>(objects, ray, limit, cache, light, *bvh)
-               : search<false>(objects, ray, limit, cache, light, *bvh);
+    const LightDirections* lists = bvh == &nearHierarchy ? readyLists() : nullptr;
+    return lists && lists->hasLight(light)
+               ? search<true>(objects, ray, limit, cache, light, *bvh, lists)
+               : search<false>(objects, ray, limit, cache, light, *bvh, nullptr);
 }

@@ -2,9 +2,11 @@
 // bounding-volume hierarchy over the objects' own world boxes.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,10 +58,14 @@ public:
     bool isBuilt() const { return built; }
     // After build: lists of what can block a feeler towards each of the lights (by index, as
     // the searches' light), for feelers that end within feelerOffset of the light; for a light
-    // whose lists would hold more than maxLightEntries, none.
+    // whose lists would hold more than maxLightEntries, none. In the background, the searches
+    // walk the hierarchy until the lists are ready, with the same results; a build, clear or
+    // move of the intersector waits for them first.
     void buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
-                              std::size_t maxLightEntries = LightDirections::MAX_LIGHT_ENTRIES);
-    const LightDirections& getLightDirections() const { return lightDirections; }
+                              std::size_t maxLightEntries = LightDirections::MAX_LIGHT_ENTRIES,
+                              bool inBackground = false);
+    // The lists once ready; empty ones until then.
+    const LightDirections& getLightDirections() const;
 
     // The first record of the object whose first hit is nearest; of equal times, the
     // earlier object's.
@@ -125,7 +131,8 @@ private:
     // they serve the ray.
     template <bool Lists>
     double search(const ObjectList& objects, const Ray& ray, double limit, SearchCache& cache,
-                  int light, const BoundingVolumeHierarchy& bvh) const;
+                  int light, const BoundingVolumeHierarchy& bvh,
+                  const LightDirections* lists) const;
     // Whether the ray meets the entry's box at its moment at some t in [0, tMax].
     bool meetsBox(const ObjectList& objects, const Entry& e, const Ray& ray, const RaySlabs& r,
                   double tMax, SearchCache& cache) const;
@@ -151,8 +158,21 @@ private:
     std::vector<Entry> entries;
     std::vector<Box> nearBoxes; // the entries' boxes in the near hierarchy
     // Over the near boxes: a feeler towards a light that has them tests its cell's entries in
-    // place of the walk, which would meet no others.
-    LightDirections lightDirections;
+    // place of the walk, which would meet no others. Apart from the intersector, so that a
+    // background build's target stays where it is when the intersector moves.
+    struct LightLists {
+        LightDirections directions;
+        std::atomic<bool> ready{false};
+        std::thread builder;
+        ~LightLists() {
+            if (builder.joinable()) builder.join();
+        }
+    };
+    std::unique_ptr<LightLists> lightLists;
+    const LightDirections* readyLists() const {
+        const LightLists* l = lightLists.get();
+        return l && l->ready.load(std::memory_order_acquire) ? &l->directions : nullptr;
+    }
     std::vector<Entry> loose;         // moving and unbounded objects, tested one by one
     std::vector<Box> required;        // the entries' required boxes
     std::vector<std::int32_t> movers; // indices into loose of the objects that can move

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -472,6 +473,40 @@ TEST(SceneIntersector, FeelersTowardsListedLightsGiveThePlainSearchesResults) {
     EXPECT_GT(used, 20000); // the lists served nearly every feeler
     EXPECT_GT(shadowed, 2000);
     EXPECT_GT(partial, 500);
+}
+
+// Lists built in the background: the searches walk until they are ready, then use them, with
+// the same products throughout; an intersector moved while its lists are being built gets them.
+TEST(SceneIntersector, ListsBuiltInTheBackgroundChangeNoResult) {
+    Rng rng(97);
+    const ObjectList objects = randomScene(rng, 60, Transparencies::Wild, false);
+    const std::vector<Point3D> lights = {Point3D(3, 8, -2), Point3D(-6, 5, 4)};
+    const double offset = 1e-6;
+    SceneIntersector building;
+    building.build(objects);
+    building.buildLightDirections(lights, offset, LightDirections::MAX_LIGHT_ENTRIES, true);
+    const SceneIntersector listed = std::move(building);
+    SceneIntersector walk;
+    walk.build(objects);
+    SearchCache listedCache, walkCache;
+    int after = 0; // feelers searched once the lists were ready
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (after < 4000 && std::chrono::steady_clock::now() < deadline) {
+        const bool ready = listed.getLightDirections().entryCount() > 0;
+        const Point3D p = pointNear(rng, objects);
+        const Vector3D v = rng.direction();
+        for (int k = 0; k < 2; ++k) {
+            const Ray feeler(p - v * offset, lights[std::size_t(k)] - p);
+            const double d = feeler.dir.length();
+            EXPECT_TRUE(
+                sameBits(walk.transmittedFractionWithin(objects, feeler, d / d, walkCache, k),
+                         listed.transmittedFractionWithin(objects, feeler, d / d, listedCache, k)))
+                << describe(feeler);
+            after += ready ? 1 : 0;
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(after, 4000) << "the lists were never ready";
 }
 
 // Rays of a moment see the moving objects where that moment places them; one cache serves
