@@ -174,7 +174,8 @@ void SceneIntersector::build(const ObjectList& objects,
 void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
                                             std::size_t maxLightEntries, bool inBackground) {
     lightLists.reset();
-    if (!built) return;
+    // Too few boxes for lists, or no light: not worth a thread.
+    if (!built || nearBoxes.size() < LightDirections::MIN_BOXES || lights.empty()) return;
     auto lists = std::make_unique<LightLists>();
     LightLists* target = lists.get();
     // The builder's own copies: the intersector may move meanwhile.
