@@ -164,12 +164,13 @@ TEST(SdlRender, PictureTooLargeForTheMemoryGivesOneLine) {
 }
 
 // The batch programs must run where no window system is installed: nothing of OpenGL, GLU,
-// GLUT or X may be among the libraries they need.
+// GLUT or X may be among the libraries they need (sdlrender, linked statically in a release
+// build, needs none at all).
 TEST(SdlRender, BatchProgramsNeedNoWindowLibrary) {
     for (const std::string& program : {bin, std::string(SDLTERRAIN_BIN)}) {
         const auto r = runCommand("readelf -d '" + program + "'");
         ASSERT_EQ(r.status, 0) << r.output;
-        ASSERT_NE(r.output.find("(NEEDED)"), std::string::npos) << r.output;
+        ASSERT_NE(r.output.find("Dynamic section"), std::string::npos) << r.output;
         for (const char* lib : {"libGL", "libGLU", "libglut", "libX11", "libOpenGL", "libGLX"})
             EXPECT_EQ(r.output.find(std::string("[") + lib), std::string::npos)
                 << program << ": " << lib << "\n"
