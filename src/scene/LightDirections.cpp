@@ -12,7 +12,7 @@ struct Footprint {
     std::uint8_t face, u0, u1, v0, v1;
 };
 
-// The range of a / w over a in [lo, hi] and w in (wLo, wHi] with 0 <= wLo < wHi: at the
+// The range of a / w over a in [lo, hi] and w in (wLo, wHi] with +0 <= wLo < wHi: at the
 // corners, or unbounded where w comes down to 0.
 void ratioRange(double lo, double hi, double wLo, double wHi, double& min, double& max) {
     min = lo >= 0 ? lo / wHi : lo / wLo;
@@ -76,9 +76,13 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
                 const int k = face / 2, i = k == 2 ? 0 : k + 1, j = i == 2 ? 0 : i + 1;
                 const double wLo = face % 2 ? -hi[k] : lo[k], wHi = face % 2 ? -lo[k] : hi[k];
                 if (!(wHi > 0)) continue; // nothing on this side of the light
+                // The nearest distance along the face, a zero of either sign made +0: a box
+                // whose grown face holds the light would otherwise take its ratios as
+                // infinities of the wrong signs and be left out.
+                const double w0 = wLo > 0 ? wLo : 0.0;
                 double uMin, uMax, vMin, vMax;
-                ratioRange(lo[i], hi[i], std::max(wLo, 0.0), wHi, uMin, uMax);
-                ratioRange(lo[j], hi[j], std::max(wLo, 0.0), wHi, vMin, vMax);
+                ratioRange(lo[i], hi[i], w0, wHi, uMin, uMax);
+                ratioRange(lo[j], hi[j], w0, wHi, vMin, vMax);
                 constexpr double EDGE = 1 + 1e-3; // beyond an edge, but for rounding
                 if (uMin > EDGE || uMax < -EDGE || vMin > EDGE || vMax < -EDGE) continue;
                 // Widened far beyond what rounding moves the lookups' coordinates by, before

@@ -20,6 +20,12 @@
 // such box, and usually far fewer than the walk of a hierarchy has to look at.
 class LightDirections {
 public:
+    LightDirections() = default;
+    // The sources point into the lists, which a move keeps where they are and a copy does not.
+    LightDirections(const LightDirections&) = delete;
+    LightDirections& operator=(const LightDirections&) = delete;
+    LightDirections(LightDirections&&) = default;
+    LightDirections& operator=(LightDirections&&) = default;
     static constexpr int CELLS = 128;                   // along each edge of a face of the cube
     static constexpr std::size_t MAX_LIGHTS = 32;       // lights beyond have no lists
     static constexpr std::size_t MAX_ENTRIES = 1 << 22; // in all lists together

@@ -177,17 +177,17 @@ void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights, 
     // Too few boxes for lists, or no light: not worth a thread.
     if (!built || nearBoxes.size() < LightDirections::MIN_BOXES || lights.empty()) return;
     auto lists = std::make_unique<LightLists>();
+    lists->boxes = nearBoxes;
     LightLists* target = lists.get();
-    // The builder's own copies: the intersector may move meanwhile.
-    auto build = [target, boxes = nearBoxes, lights, feelerOffset, bound = nearStartBound,
-                  maxLightEntries] {
+    auto build = [target, lights, feelerOffset, bound = nearStartBound, maxLightEntries] {
         try {
-            target->directions.build(boxes, lights, feelerOffset, bound,
+            target->directions.build(target->boxes, lights, feelerOffset, bound,
                                      LightDirections::MAX_ENTRIES, maxLightEntries);
             target->ready.store(true, std::memory_order_release);
         } catch (const std::bad_alloc&) {
-            target->directions.clear(); // the walk serves every light
+            target->directions = LightDirections(); // the walk serves every light
         }
+        target->boxes = std::vector<Box>();
     };
     bool started = false;
     if (inBackground) {

@@ -59,8 +59,9 @@ public:
     // After build: lists of what can block a feeler towards each of the lights (by index, as
     // the searches' light), for feelers that end within feelerOffset of the light; for a light
     // whose lists would hold more than maxLightEntries, none. In the background, the searches
-    // walk the hierarchy until the lists are ready, with the same results; a build, clear or
-    // move of the intersector waits for them first.
+    // walk the hierarchy until the lists are ready, with the same results; a build, clear,
+    // destruction or move-assignment over the intersector waits for its lists first, and a
+    // moved one takes them along.
     void buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
                               std::size_t maxLightEntries = LightDirections::MAX_LIGHT_ENTRIES,
                               bool inBackground = false);
@@ -161,6 +162,7 @@ private:
     // place of the walk, which would meet no others. Apart from the intersector, so that a
     // background build's target stays where it is when the intersector moves.
     struct LightLists {
+        std::vector<Box> boxes; // the near boxes, the builder's own: the intersector may move
         LightDirections directions;
         std::atomic<bool> ready{false};
         std::thread builder;

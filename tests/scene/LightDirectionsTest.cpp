@@ -119,6 +119,42 @@ TEST(LightDirections, EveryBoxAFeelerMeetsIsInItsCell) {
     EXPECT_GT(met, 100000);
 }
 
+// A light on the plane of a box's grown face, to the last bit: the box lies wholly on one side
+// of it, where the face's nearest distance is a zero (of either sign), and is still listed
+// for the feelers from beyond it.
+TEST(LightDirections, ABoxWhoseGrownFaceHoldsTheLightIsListed) {
+    const Box table = {{-1, -1, -1}, {1, 0.5, 1}};
+    std::vector<Box> boxes = {table};
+    for (int i = 0; i < 4; ++i) boxes.push_back(boxAround(Point3D(9, 9, 3 * i), 0.1, 0.1, 0.1));
+    const double offset = 1e-6, startBound = 20;
+    // The growth the lists give the table for a light at height y (its largest coordinate).
+    const auto grown = [&](double y) {
+        const double tolerance = offset * (1 + 1e-6) + 1e-9 * (startBound + y + 1);
+        return tolerance + 1e-7 * (startBound + y + tolerance + 1) + 1e-9 * table.maxAbs();
+    };
+    const Point3D start(0.3, -5, 0.2);
+    int exact = 0;
+    // The height whose growth reaches it, found by a few rounds, then the heights around it.
+    double y = table.hi[1];
+    for (int i = 0; i < 4; ++i) y = table.hi[1] + grown(y);
+    for (int i = 0; i < 100; ++i) y = std::nextafter(y, -INFINITY);
+    for (int i = 0; i <= 200; ++i, y = std::nextafter(y, INFINITY)) {
+        const Point3D light(0, y, 0);
+        exact += table.hi[1] + grown(y) - y == 0 ? 1 : 0;
+        LightDirections directions;
+        // Without the cap of entries a light, which the table, right below it, passes.
+        directions.build(boxes, {light}, offset, startBound, LightDirections::MAX_ENTRIES,
+                         LightDirections::MAX_ENTRIES);
+        ASSERT_TRUE(directions.hasLight(0));
+        const Vector3D dir = light - start;
+        ASSERT_TRUE(RaySlabs(start, dir).meets(table, 1));
+        LightDirections::Items cell;
+        ASSERT_TRUE(directions.lookup(0, start, dir, 1, cell));
+        EXPECT_TRUE(std::find(cell.begin, cell.end, 0) != cell.end) << "light at y = " << y;
+    }
+    EXPECT_GT(exact, 0); // the sweep met the plane itself
+}
+
 // A segment that does not end near the light, one that starts at it, or one with a NaN: the
 // lists cannot tell, and the caller walks the hierarchy.
 TEST(LightDirections, SegmentsNotEndingNearTheLightAreNotListed) {

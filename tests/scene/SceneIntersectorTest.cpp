@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "math/MatrixStack.h"
 #include "math/Random.h"
@@ -476,37 +477,78 @@ TEST(SceneIntersector, FeelersTowardsListedLightsGiveThePlainSearchesResults) {
 }
 
 // Lists built in the background: the searches walk until they are ready, then use them, with
-// the same products throughout; an intersector moved while its lists are being built gets them.
+// the same products throughout. A moved intersector takes its lists along; built again,
+// cleared, rebuilt, assigned over or destroyed while they are being built, an intersector
+// waits for them, and its searches after that give the walk's products.
 TEST(SceneIntersector, ListsBuiltInTheBackgroundChangeNoResult) {
     Rng rng(97);
     const ObjectList objects = randomScene(rng, 60, Transparencies::Wild, false);
     const std::vector<Point3D> lights = {Point3D(3, 8, -2), Point3D(-6, 5, 4)};
     const double offset = 1e-6;
-    SceneIntersector building;
-    building.build(objects);
-    building.buildLightDirections(lights, offset, LightDirections::MAX_LIGHT_ENTRIES, true);
-    const SceneIntersector listed = std::move(building);
+    constexpr std::size_t CAP = LightDirections::MAX_LIGHT_ENTRIES;
     SceneIntersector walk;
     walk.build(objects);
-    SearchCache listedCache, walkCache;
-    int after = 0; // feelers searched once the lists were ready
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (after < 4000 && std::chrono::steady_clock::now() < deadline) {
-        const bool ready = listed.getLightDirections().entryCount() > 0;
-        const Point3D p = pointNear(rng, objects);
-        const Vector3D v = rng.direction();
-        for (int k = 0; k < 2; ++k) {
-            const Ray feeler(p - v * offset, lights[std::size_t(k)] - p);
-            const double d = feeler.dir.length();
-            EXPECT_TRUE(
-                sameBits(walk.transmittedFractionWithin(objects, feeler, d / d, walkCache, k),
-                         listed.transmittedFractionWithin(objects, feeler, d / d, listedCache, k)))
-                << describe(feeler);
-            after += ready ? 1 : 0;
+    SearchCache walkCache;
+    // Feelers from points near the objects to both lights, the same products as the walk's;
+    // the number the lists served.
+    auto compare = [&](const SceneIntersector& listed, SearchCache& cache, int points) {
+        int served = 0;
+        for (int i = 0; i < points; ++i) {
+            const Point3D p = pointNear(rng, objects);
+            const Vector3D v = rng.direction();
+            for (int k = 0; k < 2; ++k) {
+                const Ray feeler(p - v * offset, lights[std::size_t(k)] - p);
+                const double d = feeler.dir.length();
+                LightDirections::Items cell;
+                served +=
+                    listed.getLightDirections().lookup(k, feeler.start, feeler.dir, d / d, cell)
+                        ? 1
+                        : 0;
+                EXPECT_TRUE(
+                    sameBits(walk.transmittedFractionWithin(objects, feeler, d / d, walkCache, k),
+                             listed.transmittedFractionWithin(objects, feeler, d / d, cache, k)))
+                    << describe(feeler);
+            }
         }
-        if (testing::Test::HasFailure()) return;
+        return served;
+    };
+
+    SceneIntersector building;
+    building.build(objects);
+    building.buildLightDirections(lights, offset, CAP, true);
+    const SceneIntersector moved = std::move(building);
+    SearchCache cache;
+    int served = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (served < 4000 && std::chrono::steady_clock::now() < deadline && !HasFailure())
+        served += compare(moved, cache, 100);
+    EXPECT_GE(served, 4000) << "the lists never served the feelers";
+
+    for (const char* step : {"built again", "rebuilt", "cleared", "assigned over", "destroyed"}) {
+        SCOPED_TRACE(step);
+        const std::string s = step;
+        auto a = std::make_unique<SceneIntersector>();
+        a->build(objects);
+        a->buildLightDirections(lights, offset, CAP, true);
+        if (s == "built again") {
+            a->buildLightDirections(lights, offset, CAP, true);
+        } else if (s == "rebuilt") {
+            a->build(objects);
+        } else if (s == "cleared") {
+            a->clear();
+            a->build(objects);
+        } else if (s == "assigned over") {
+            SceneIntersector b;
+            b.build(objects);
+            b.buildLightDirections(lights, offset, CAP, true);
+            *a = std::move(b);
+        } else {
+            a.reset();
+            continue;
+        }
+        SearchCache c;
+        compare(*a, c, 200);
     }
-    EXPECT_GE(after, 4000) << "the lists were never ready";
 }
 
 // Rays of a moment see the moving objects where that moment places them; one cache serves
