@@ -317,19 +317,20 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
     return bestIndex >= 0;
 }
 
-// Inlined: the call would cost an unblocked feeler a tenth of its search.
-template <bool Lists>
-[[gnu::always_inline]] inline double
-SceneIntersector::search(const ObjectList& objects, const Ray& ray, double limit,
-                         SearchCache& cache, int light, const BoundingVolumeHierarchy& bvh,
-                         const LightDirections* lists) const {
+double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
+                                                   double limit, SearchCache& cache,
+                                                   int light) const {
+    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
+    if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
     std::int32_t& lastBlocker =
         cache.lastOpaqueBlocker[unsigned(light) % unsigned(SearchCache::BLOCKER_SLOTS)];
     // Towards a light with lists, the walk would meet only entries of the start's cell whose
     // boxes come near the segment.
     LightDirections::Items cell;
     SegmentBounds segment;
-    const bool listed = Lists && lists->lookup(light, ray.start, ray.dir, limit, cell);
+    // The lists hold the near boxes, for the rays the near hierarchy serves.
+    const LightDirections* lists = bvh == &nearHierarchy ? readyLists() : nullptr;
+    const bool listed = lists && lists->lookup(light, ray.start, ray.dir, limit, cell);
     if (listed) {
         segment = SegmentBounds(ray.start, ray.dir, limit, cell.slack);
         while (cell.begin != cell.end && segment.apart(nearBoxes[std::size_t(*cell.begin)]))
@@ -374,8 +375,8 @@ SceneIntersector::search(const ObjectList& objects, const Ray& ray, double limit
             if (!segment.apart(b) && r.meets(b, limit) && test(entries[std::size_t(*p)], *p))
                 return 0.0;
         }
-    } else if (bvh.any(r, limit,
-                       [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
+    } else if (bvh->any(r, limit,
+                        [&](std::int32_t item) { return test(entries[std::size_t(item)], item); }))
         return 0.0;
     for (std::size_t k = 0; k < loose.size(); ++k) {
         const Entry& e = loose[k];
@@ -397,15 +398,4 @@ SceneIntersector::search(const ObjectList& objects, const Ray& ray, double limit
         if (v == 0) break;
     }
     return v;
-}
-
-double SceneIntersector::transmittedFractionWithin(const ObjectList& objects, const Ray& ray,
-                                                   double limit, SearchCache& cache,
-                                                   int light) const {
-    const BoundingVolumeHierarchy* bvh = hierarchyFor(objects, ray);
-    if (!bvh) return plainTransmittedFractionWithin(objects, ray, limit);
-    const LightDirections* lists = bvh == &nearHierarchy ? readyLists() : nullptr;
-    return lists && lists->hasLight(light)
-               ? search<true>(objects, ray, limit, cache, light, *bvh, lists)
-               : search<false>(objects, ray, limit, cache, light, *bvh, nullptr);
 }

@@ -128,12 +128,6 @@ private:
         refit(objects, ray, cache);
     }
     void refit(const ObjectList& objects, const Ray& ray, SearchCache& cache) const;
-    // transmittedFractionWithin over the hierarchy, or with Lists over the light's lists where
-    // they serve the ray.
-    template <bool Lists>
-    double search(const ObjectList& objects, const Ray& ray, double limit, SearchCache& cache,
-                  int light, const BoundingVolumeHierarchy& bvh,
-                  const LightDirections* lists) const;
     // Whether the ray meets the entry's box at its moment at some t in [0, tMax].
     bool meetsBox(const ObjectList& objects, const Entry& e, const Ray& ray, const RaySlabs& r,
                   double tMax, SearchCache& cache) const;
