@@ -35,9 +35,6 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
     if (!std::isfinite(offset) || !std::isfinite(startBound) || boxes.size() < MIN_BOXES) return;
     sources.resize(std::min(lights.size(), MAX_LIGHTS));
     sourceCount = unsigned(sources.size());
-    // Where each light's cells begin in firsts; none for a light without lists.
-    constexpr std::size_t NONE = ~std::size_t(0);
-    std::vector<std::size_t> at(sources.size(), NONE);
     constexpr int N = CELLS;
     std::vector<Footprint> prints;
     for (std::size_t l = 0; l < sources.size(); ++l) {
@@ -108,9 +105,9 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
         // Many times the units in the last place of the segment's coordinates, which lie
         // within startBound and the light's coordinates and tolerance.
         source.slack = 1e-12 * (2 * startBound + 2 * scale + tolerance + 1);
-        at[l] = firsts.size();
+        source.first = firsts.size();
         firsts.resize(firsts.size() + LIGHT_CELLS + 1, 0);
-        std::uint32_t* first = firsts.data() + at[l];
+        std::uint32_t* first = firsts.data() + source.first;
         auto forCells = [&](const Footprint& f, auto&& visit) {
             for (int u = f.u0; u <= f.u1; ++u) {
                 const std::size_t row = std::size_t(f.face * FACE_CELLS + u * N);
@@ -125,7 +122,4 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
         for (const Footprint& f : prints)
             forCells(f, [&](std::size_t cell) { items[next[cell]++] = f.item; });
     }
-    // Now that firsts has stopped growing.
-    for (std::size_t l = 0; l < sources.size(); ++l)
-        if (at[l] != NONE) sources[l].first = firsts.data() + at[l];
 }

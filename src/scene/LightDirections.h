@@ -20,12 +20,6 @@
 // such box, and usually far fewer than the walk of a hierarchy has to look at.
 class LightDirections {
 public:
-    LightDirections() = default;
-    // The sources point into the lists, which a move keeps where they are and a copy does not.
-    LightDirections(const LightDirections&) = delete;
-    LightDirections& operator=(const LightDirections&) = delete;
-    LightDirections(LightDirections&&) = default;
-    LightDirections& operator=(LightDirections&&) = default;
     static constexpr int CELLS = 128;                   // along each edge of a face of the cube
     static constexpr std::size_t MAX_LIGHTS = 32;       // lights beyond have no lists
     static constexpr std::size_t MAX_ENTRIES = 1 << 22; // in all lists together
@@ -45,7 +39,7 @@ public:
                std::size_t maxLightEntries = MAX_LIGHT_ENTRIES);
     void clear();
     bool hasLight(int light) const {
-        return unsigned(light) < sourceCount && sources[std::size_t(light)].first;
+        return unsigned(light) < sourceCount && sources[std::size_t(light)].first != NONE;
     }
     std::size_t entryCount() const { return items.size(); }
 
@@ -65,12 +59,14 @@ public:
 private:
     static constexpr int FACE_CELLS = CELLS * CELLS;
     static constexpr std::size_t LIGHT_CELLS = 6 * FACE_CELLS;
+    static constexpr std::size_t NONE = ~std::size_t(0);
     struct Source {
         double position[3];
         double tolerance = 0; // how far from it a segment may end
         double slack = 0;
-        // Per cell, where its items begin; one more at the end.
-        const std::uint32_t* first = nullptr;
+        // Where its cells begin in firsts, which hold per cell where its items begin and one
+        // more at the end; NONE for a light without lists.
+        std::size_t first = NONE;
     };
     // The cell of a coordinate on a face, in [-1, 1] but for rounding.
     static int cellOf(double u) {
@@ -146,8 +142,9 @@ inline bool LightDirections::lookup(int light, const Point3D& start, const Vecto
     const __m128i c = _mm_cvttpd_epi32(x);
     const std::size_t cell = std::size_t(face * FACE_CELLS + _mm_cvtsi128_si32(c) * CELLS +
                                          _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)));
-    out.begin = items.data() + t.first[cell];
-    out.end = items.data() + t.first[cell + 1];
+    const std::uint32_t* first = firsts.data() + t.first;
+    out.begin = items.data() + first[cell];
+    out.end = items.data() + first[cell + 1];
     out.slack = t.slack;
     return true;
 }
