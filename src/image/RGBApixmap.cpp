@@ -1,8 +1,6 @@
 // RGBA pixmaps: construction and 24-bit BMP reading and writing.
 #include "image/RGBApixmap.h"
 
-#include <sys/mman.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -234,38 +232,4 @@ bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
 
 void RGBApixmap::setChromaKey(int r, int g, int b) {
     for (RGBA& p : pixels) p.a = (p.r == r && p.g == g && p.b == b) ? 0 : 255;
-}
-
-namespace {
-constexpr std::size_t HUGE_PAGE_BYTES = std::size_t(2) << 20;
-
-// Up to whole huge pages; 0 when that does not fit.
-std::size_t inHugePages(std::size_t bytes) {
-    if (bytes > SIZE_MAX - 2 * HUGE_PAGE_BYTES) return 0;
-    return (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-}
-} // namespace
-
-void* mapZeroedPages(std::size_t bytes) {
-    // Whole huge pages on a huge page's boundary: map one more and trim both ends.
-    const std::size_t size = inHugePages(bytes);
-    if (size == 0) return nullptr;
-    void* raw = mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned =
-        (start + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-    if (aligned > start) munmap(raw, aligned - start);
-    const std::uintptr_t end = aligned + size, rawEnd = start + size + HUGE_PAGE_BYTES;
-    if (rawEnd > end) munmap(reinterpret_cast<void*>(end), rawEnd - end);
-    void* p = reinterpret_cast<void*>(aligned);
-    // Only advice: without huge pages the block is the same, in small ones.
-    madvise(p, size, MADV_HUGEPAGE);
-    return p;
-}
-
-void unmapZeroedPages(void* p, std::size_t bytes) {
-    if (!p) return;
-    munmap(p, inHugePages(bytes));
 }

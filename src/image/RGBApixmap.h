@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/HeapPages.h"
+
 // The largest image a BMP file may give, 8192 x 8192 pixels or any other shape of as many
 // (256 MB in memory): a 54-byte header can ask for 8 GB, and a sparse file of a few KB passes
 // every test of its length. Larger images are refused before anything is allocated.
@@ -31,12 +33,6 @@ struct RGBA {
     double getAlpha() const { return a / 255.0; }
     bool operator==(const RGBA&) const = default;
 };
-
-// Fresh zeroed pages for a large block, in huge pages where the system grants them: a
-// picture of 20 MB takes ten faults instead of five thousand and is unmapped at once rather
-// than page by page (about 3 ms at the end of a run here). Null when none are left.
-void* mapZeroedPages(std::size_t bytes);
-void unmapZeroedPages(void* p, std::size_t bytes);
 
 // Memory whose large blocks are fresh pages the kernel zeroes when first touched: a picture of
 // millions of pixels costs nothing until it is painted, and the faults fall on the threads

@@ -1,22 +1,47 @@
-// Growing the allocator's main heap into huge pages, for sdlrender's scenes.
+// Memory in huge pages: mapped blocks, and the main heap grown into them.
 #include "util/HeapPages.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 
+#include <sys/mman.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
+
+void* mapZeroedPages(std::size_t bytes) {
+    // Whole huge pages on a huge page's boundary: map one more and trim both ends.
+    const std::size_t size = roundUpToHugePages(bytes);
+    if (size == 0 || size > SIZE_MAX - HUGE_PAGE_BYTES) return nullptr;
+    void* raw = mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = roundUpToHugePages(start);
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + size, rawEnd = start + size + HUGE_PAGE_BYTES;
+    if (rawEnd > end) munmap(reinterpret_cast<void*>(end), rawEnd - end);
+    void* p = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+    // Only advice: without huge pages the block is the same, in small ones.
+    madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void unmapZeroedPages(void* p, std::size_t bytes) {
+    if (!p) return;
+    munmap(p, roundUpToHugePages(bytes));
+}
 
 bool growHeapInHugePages(std::size_t step) {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     if (step == 0 || step > std::size_t(std::numeric_limits<int>::max() / 2)) return false;
     // A huge page more, for the start of the first one that the heap's free chunk holds.
-    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-    if (mallopt(M_TOP_PAD, int(step + HUGE_PAGE)) != 1) return false;
+    if (mallopt(M_TOP_PAD, int(step + HUGE_PAGE_BYTES)) != 1) return false;
     // The allocator's default step again, where the heap can't be had this way.
     const auto fail = [] {
         mallopt(M_TOP_PAD, 128 * 1024);
@@ -41,8 +66,8 @@ bool growHeapInHugePages(std::size_t step) {
     // heap can be backed by one.
     const std::uintptr_t top = std::uintptr_t(sbrk(0));
     const std::uintptr_t freeFrom = top - mallinfo2().keepcost;
-    const std::uintptr_t begin = (freeFrom + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t end = top & ~(HUGE_PAGE - 1);
+    const std::uintptr_t begin = roundUpToHugePages(freeFrom);
+    const std::uintptr_t end = top / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
     if (end <= begin) return fail();
     if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0) return fail();
     // A block that is never used fills the free chunk up to the first huge page, so that the

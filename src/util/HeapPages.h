@@ -1,7 +1,23 @@
-// The allocator's main heap in huge pages, for a program that builds a large scene once.
+// Memory in huge pages: fresh blocks of their own, and the allocator's main heap.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+// The huge pages of x86-64.
+inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t(2) << 20;
+
+// n rounded up to a whole number of huge pages; 0 when that does not fit.
+inline std::size_t roundUpToHugePages(std::size_t n) {
+    if (n > SIZE_MAX - HUGE_PAGE_BYTES) return 0;
+    return (n + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+}
+
+// Fresh zeroed pages for a large block, in huge pages where the system grants them: a
+// picture of 20 MB takes ten faults instead of five thousand and is unmapped at once rather
+// than page by page (about 3 ms at the end of a run here). Null when none are left.
+void* mapZeroedPages(std::size_t bytes);
+void unmapZeroedPages(void* p, std::size_t bytes);
 
 // Grows the allocator's main heap so that at least `step` bytes are free from the start of a
 // huge page, asks the kernel to back them with huge pages where it grants them, and has the

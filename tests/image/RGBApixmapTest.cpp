@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -109,7 +110,10 @@ TEST(RGBApixmap, ConstructionGivesZeroedPixelsOrAnEmptyPixmap) {
 
     // Memory given back and handed out again, small, large or mapped on its own, still comes
     // zeroed.
-    for (int side : {3, 700, 1500}) {
+    const int mappedSide =
+        int(std::sqrt(double(ZeroedAllocator<RGBA>::MAPPED_BYTES / sizeof(RGBA)))) + 1;
+    ASSERT_TRUE(ZeroedAllocator<RGBA>::mapped(std::size_t(mappedSide) * std::size_t(mappedSide)));
+    for (int side : {3, 700, mappedSide}) {
         {
             RGBApixmap used(side, side);
             for (int i = 0; i < side * side; ++i) used.getPixels()[i] = RGBA(9, 8, 7, 6);

@@ -54,9 +54,9 @@ int growInChild(std::size_t step) {
     if (free < step) return 1;
     // The blocks to come are cut from that chunk, which starts on a huge page. (Read before
     // anything below takes blocks from it.)
-    if ((top - free) % (std::uintptr_t(2) << 20) != 0) return 3;
+    if ((top - free) % HUGE_PAGE_BYTES != 0) return 3;
     // The last whole huge page below the top is inside the advised range.
-    const std::uintptr_t probe = ((top & ~((std::uintptr_t(2) << 20) - 1)) - 1);
+    const std::uintptr_t probe = top / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES - 1;
     if (flagsOfMappingAt(probe).find(" hg") == std::string::npos) return 2;
     return 0;
 }
