@@ -278,8 +278,7 @@ int render(const RenderSettings& settings) {
     }
     const Clock::time_point hierarchyStart = Clock::now();
     try {
-        scene.prepareSearch(settings.threads > 0 ? settings.threads
-                                                 : BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
+        scene.prepareSearch(settings.threads);
     } catch (const std::bad_alloc&) {
         return noImage(noMemoryToRead);
     }

@@ -66,7 +66,8 @@ void Scene::addObject(std::unique_ptr<GeometricObject> object) {
 }
 
 void Scene::prepareSearch(int threads) {
-    intersector.build(objects, BoundingVolumeHierarchy::bestInstructions(), threads);
+    intersector.build(objects, BoundingVolumeHierarchy::bestInstructions(),
+                      threads > 0 ? threads : BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     std::vector<Point3D> positions;
     positions.reserve(lights.size());
     for (const Light& l : lights) positions.push_back(l.position);

@@ -102,7 +102,8 @@ public:
 
     // The hierarchy over the objects as they are now, and the lights' lists of what can block
     // a feeler towards them: the searches test every object in order until it is built, and
-    // again after an object is added. Built in up to the given number of threads.
+    // again after an object is added. Built in up to the given number of threads (none
+    // given, or 0 as a sequential trace has: the hierarchy's default).
     void prepareSearch(int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     const SceneIntersector& getIntersector() const { return intersector; }
 
