@@ -276,14 +276,6 @@ int render(const RenderSettings& settings) {
         if (settings.strict) return noImage(summary + " (--strict)");
         std::cerr << "sdlrender: " << summary << std::endl;
     }
-    const Clock::time_point hierarchyStart = Clock::now();
-    try {
-        scene.prepareSearch(settings.threads);
-    } catch (const std::bad_alloc&) {
-        return noImage(noMemoryToRead);
-    }
-    timings.hierarchy = secondsSince(hierarchyStart);
-
     applySceneCamera(camera, scene);
     if (settings.eye) camera.setCamera(*settings.eye, camera.look, camera.up);
     if (settings.look) camera.setCamera(camera.eye, *settings.look, camera.up);
@@ -295,6 +287,16 @@ int render(const RenderSettings& settings) {
         if (k > 0) c.setCamera(path.framePoint(k, settings.frames), c.look, c.up);
         return c;
     };
+
+    const Clock::time_point hierarchyStart = Clock::now();
+    try {
+        // The first frame's eye: the frames of a path elsewhere walk the hierarchy.
+        scene.prepareSearch(settings.threads,
+                            cameraOfFrame(settings.oneFrame ? settings.frame : 0).eye);
+    } catch (const std::bad_alloc&) {
+        return noImage(noMemoryToRead);
+    }
+    timings.hierarchy = secondsSince(hierarchyStart);
     if (settings.pick)
         return printPick(scene, cameraOfFrame(settings.oneFrame ? settings.frame : 0), settings,
                          seed);

@@ -1,4 +1,5 @@
-// The lists of boxes by direction around each point light, for the shadow feelers.
+// The lists of boxes by direction around each point light, for the shadow feelers, and around
+// the eye, for the rays that leave it.
 #include "scene/LightDirections.h"
 
 #include <algorithm>
@@ -24,25 +25,27 @@ void ratioRange(double lo, double hi, double wLo, double wHi, double& min, doubl
 void LightDirections::clear() {
     sources.clear();
     sourceCount = 0;
+    eye = Source();
     firsts.clear();
     items.clear();
 }
 
 void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Point3D>& lights,
                             double offset, double startBound, std::size_t maxEntries,
-                            std::size_t maxLightEntries) {
+                            std::size_t maxLightEntries, const Point3D* eyePoint) {
     clear();
     if (!std::isfinite(offset) || !std::isfinite(startBound) || boxes.size() < MIN_BOXES) return;
     sources.resize(std::min(lights.size(), MAX_LIGHTS));
     sourceCount = unsigned(sources.size());
     constexpr int N = CELLS;
     std::vector<Footprint> prints;
-    for (std::size_t l = 0; l < sources.size(); ++l) {
-        const Point3D& p = lights[l];
+    // The lists of what lies in every direction from p, for segments that start or end within
+    // reach of it.
+    auto list = [&](const Point3D& p, double reach, Source& source) {
         const double c[3] = {p.x, p.y, p.z};
         const double scale = std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])});
-        if (!std::isfinite(scale)) continue;
-        const double tolerance = std::fabs(offset) * (1 + 1e-6) + 1e-9 * (startBound + scale + 1);
+        if (!std::isfinite(scale)) return;
+        const double tolerance = std::fabs(reach) * (1 + 1e-6) + 1e-9 * (startBound + scale + 1);
         // Far more than the few units in the last place that rounding moves the ends of the
         // segments, their slab tests and the lookups by.
         const double grow = tolerance + 1e-7 * (startBound + scale + tolerance + 1);
@@ -97,9 +100,8 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
                 count += std::size_t(u1 - u0 + 1) * std::size_t(v1 - v0 + 1);
             }
         }
-        if (count > most) continue;
+        if (count > most) return;
 
-        Source& source = sources[l];
         source.position[0] = c[0], source.position[1] = c[1], source.position[2] = c[2];
         source.tolerance = tolerance;
         // Many times the units in the last place of the segment's coordinates, which lie
@@ -121,5 +123,8 @@ void LightDirections::build(const std::vector<Box>& boxes, const std::vector<Poi
         items.resize(items.size() + count);
         for (const Footprint& f : prints)
             forCells(f, [&](std::size_t cell) { items[next[cell]++] = f.item; });
-    }
+    };
+    for (std::size_t l = 0; l < sources.size(); ++l) list(lights[l], offset, sources[l]);
+    // Rays from the eye start at it, up to rounding.
+    if (eyePoint) list(*eyePoint, 0, eye);
 }

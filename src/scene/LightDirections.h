@@ -1,5 +1,6 @@
 // Per point light, the boxes a shadow feeler towards it can meet, listed by the direction of
-// the feeler's start as seen from the light: a cube of direction cells around each light.
+// the feeler's start as seen from the light: a cube of direction cells around each light. And
+// the same around the eye for the rays that leave it, by their direction.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 // within that offset of the segment from its start to the light itself, whose points all lie in
 // the start's direction from the light. So a box can only be met by such a segment when the box,
 // grown by the offset (and a margin for rounding), covers that direction; the lists hold every
-// such box, and usually far fewer than the walk of a hierarchy has to look at.
+// such box, and usually far fewer than the walk of a hierarchy has to look at. A ray that starts
+// within the offset of the eye lies as near to the ray from the eye itself in its direction, so
+// the same cells hold the boxes it can meet, however far it goes.
 class LightDirections {
 public:
     static constexpr int CELLS = 128;                   // along each edge of a face of the cube
@@ -34,13 +37,16 @@ public:
     // coordinate and end within offset of the light. A light whose lists would take the whole
     // past maxEntries, or whose own would pass maxLightEntries, has none; none have them for
     // fewer than MIN_BOXES boxes.
+    // With an eye, its lists too (under the same caps), for rays that start within rounding of
+    // it.
     void build(const std::vector<Box>& boxes, const std::vector<Point3D>& lights, double offset,
                double startBound, std::size_t maxEntries = MAX_ENTRIES,
-               std::size_t maxLightEntries = MAX_LIGHT_ENTRIES);
+               std::size_t maxLightEntries = MAX_LIGHT_ENTRIES, const Point3D* eye = nullptr);
     void clear();
     bool hasLight(int light) const {
         return unsigned(light) < sourceCount && sources[std::size_t(light)].first != NONE;
     }
+    bool hasEye() const { return eye.first != NONE; }
     std::size_t entryCount() const { return items.size(); }
 
     struct Items {
@@ -55,13 +61,16 @@ public:
     // false when the lists cannot tell: no lists for the light, or an end not near it.
     bool lookup(int light, const Point3D& start, const Vector3D& dir, double limit,
                 Items& out) const;
+    // The boxes a ray from start along dir can meet; false when the lists cannot tell: no lists
+    // for the eye, or a start not at it.
+    bool lookupFromEye(const Point3D& start, const Vector3D& dir, Items& out) const;
 
 private:
     static constexpr int FACE_CELLS = CELLS * CELLS;
     static constexpr std::size_t LIGHT_CELLS = 6 * FACE_CELLS;
     static constexpr std::size_t NONE = ~std::size_t(0);
     struct Source {
-        double position[3];
+        double position[3] = {0, 0, 0};
         double tolerance = 0; // how far from it a segment may end
         double slack = 0;
         // Where its cells begin in firsts, which hold per cell where its items begin and one
@@ -74,7 +83,10 @@ private:
         if (!(x >= 0)) return 0;
         return x < CELLS ? int(x) : CELLS - 1;
     }
+    // The items of the source's cell of direction (dx, dy, dz) from it; false for no direction.
+    bool cellItems(const Source& t, __m128d dXY, double dZ, Items& out) const;
     std::vector<Source> sources;
+    Source eye;
     unsigned sourceCount = 0;          // sources.size(), without working it out from the ends
     std::vector<std::uint32_t> firsts; // the lights' cells one after the other
     std::vector<std::int32_t> items;
@@ -121,6 +133,24 @@ inline bool LightDirections::lookup(int light, const Point3D& start, const Vecto
     if (_mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(eXY, magnitude), tolerance)) != 3 ||
         !(std::fabs(dZ + dir.z * limit) <= t.tolerance))
         return false;
+    return cellItems(t, dXY, dZ, out);
+}
+
+inline bool LightDirections::lookupFromEye(const Point3D& start, const Vector3D& dir,
+                                           Items& out) const {
+    if (!hasEye()) return false;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d sXY = _mm_sub_pd(_mm_set_pd(start.y, start.x), _mm_loadu_pd(eye.position));
+    if (_mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(sXY, magnitude), _mm_set1_pd(eye.tolerance))) !=
+            3 ||
+        !(std::fabs(start.z - eye.position[2]) <= eye.tolerance))
+        return false;
+    return cellItems(eye, _mm_set_pd(dir.y, dir.x), dir.z, out);
+}
+
+inline bool LightDirections::cellItems(const Source& t, __m128d dXY, double dZ,
+                                       Items& out) const {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     alignas(16) double d[2], a[2];
     _mm_store_pd(d, dXY);
     _mm_store_pd(a, _mm_and_pd(dXY, magnitude));
@@ -134,7 +164,7 @@ inline bool LightDirections::lookup(int light, const Point3D& start, const Vecto
         face = 2 + (d[1] < 0), w = a[1], u = dZ, v = d[0];
     else
         face = 4 + (dZ < 0), w = aZ, u = d[0], v = d[1];
-    if (!(w > 0)) return false; // a start at the light has no direction
+    if (!(w > 0)) return false; // no direction: a start at the light, or a ray without one
     // cellOf for both: a NaN or a negative gives 0, what lies beyond the last cell gives it.
     __m128d x = _mm_mul_pd(_mm_add_pd(_mm_div_pd(_mm_set_pd(v, u), _mm_set1_pd(w)), _mm_set1_pd(1)),
                            _mm_set1_pd(CELLS / 2));

@@ -65,14 +65,14 @@ void Scene::addObject(std::unique_ptr<GeometricObject> object) {
     objects.push_back(std::move(object));
 }
 
-void Scene::prepareSearch(int threads) {
+void Scene::prepareSearch(int threads, std::optional<Point3D> eye) {
     intersector.build(objects, BoundingVolumeHierarchy::bestInstructions(),
                       threads > 0 ? threads : BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
     std::vector<Point3D> positions;
     positions.reserve(lights.size());
     for (const Light& l : lights) positions.push_back(l.position);
     intersector.buildLightDirections(positions, shadowFeelerEpsilon,
-                                     LightDirections::MAX_LIGHT_ENTRIES, true);
+                                     LightDirections::MAX_LIGHT_ENTRIES, true, eye);
 }
 
 void Scene::clearLightsAndObjects() {

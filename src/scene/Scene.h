@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,10 @@ public:
     // The hierarchy over the objects as they are now, and the lights' lists of what can block
     // a feeler towards them: the searches test every object in order until it is built, and
     // again after an object is added. Built in up to the given number of threads (none
-    // given, or 0 as a sequential trace has: the hierarchy's default).
-    void prepareSearch(int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS);
+    // given, or 0 as a sequential trace has: the hierarchy's default). With the eye of the trace
+    // to come, also lists of what the rays from it can meet.
+    void prepareSearch(int threads = BoundingVolumeHierarchy::DEFAULT_BUILD_THREADS,
+                       std::optional<Point3D> eye = std::nullopt);
     const SceneIntersector& getIntersector() const { return intersector; }
 
     // Shading (SceneShading.cpp): what the context's switches ask for, counted and recorded in

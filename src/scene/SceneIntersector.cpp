@@ -15,6 +15,9 @@
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// A ray from the eye whose cell holds more entries walks the hierarchy, which leaves out the
+// far ones without a test of each.
+constexpr int EYE_CELL_ENTRIES = 4;
 
 // Whether any of the object's primitives can move, and whether every record it can report
 // names a primitive whose transparency lies in [+0, 1].
@@ -172,17 +175,20 @@ void SceneIntersector::build(const ObjectList& objects,
 }
 
 void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
-                                            std::size_t maxLightEntries, bool inBackground) {
+                                            std::size_t maxLightEntries, bool inBackground,
+                                            std::optional<Point3D> eye) {
     lightLists.reset();
-    // Too few boxes for lists, or no light: not worth a thread.
-    if (!built || nearBoxes.size() < LightDirections::MIN_BOXES || lights.empty()) return;
+    // Too few boxes for lists, or nothing to list them around: not worth a thread.
+    if (!built || nearBoxes.size() < LightDirections::MIN_BOXES || (lights.empty() && !eye))
+        return;
     auto lists = std::make_unique<LightLists>();
     lists->boxes = nearBoxes;
     LightLists* target = lists.get();
-    auto build = [target, lights, feelerOffset, bound = nearStartBound, maxLightEntries] {
+    auto build = [target, lights, feelerOffset, bound = nearStartBound, maxLightEntries, eye] {
         try {
             target->directions.build(target->boxes, lights, feelerOffset, bound,
-                                     LightDirections::MAX_ENTRIES, maxLightEntries);
+                                     LightDirections::MAX_ENTRIES, maxLightEntries,
+                                     eye ? &*eye : nullptr);
             target->ready.store(true, std::memory_order_release);
         } catch (const std::bad_alloc&) {
             target->directions = LightDirections(); // the walk serves every light
@@ -308,10 +314,20 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
             bestIndex = i;
         }
     };
-    bvh->nearest(r, bestT, [&](std::int32_t item, double& tMax) {
-        test(entries[std::size_t(item)]);
-        tMax = bestT;
-    });
+    // A ray from the eye tests the objects of its cell's entries, which hold every box the walk
+    // could meet: a box's own test would cost about as much as a few objects'.
+    const LightDirections* lists = bvh == &nearHierarchy ? readyLists() : nullptr;
+    LightDirections::Items cell;
+    if (lists && lists->lookupFromEye(ray.start, ray.dir, cell) &&
+        cell.end - cell.begin <= EYE_CELL_ENTRIES) {
+        for (const std::int32_t* p = cell.begin; p != cell.end; ++p)
+            test(entries[std::size_t(*p)]);
+    } else {
+        bvh->nearest(r, bestT, [&](std::int32_t item, double& tMax) {
+            test(entries[std::size_t(item)]);
+            tMax = bestT;
+        });
+    }
     for (const Entry& e : loose)
         if (meetsBox(objects, e, ray, r, bestT, cache)) test(e);
     return bestIndex >= 0;

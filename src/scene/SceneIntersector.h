@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,9 +63,11 @@ public:
     // walk the hierarchy until the lists are ready, with the same results; a build, clear,
     // destruction or move-assignment over the intersector waits for its lists first, and a
     // moved one takes them along.
+    // With an eye, lists of what the rays that start there can meet, for the nearest hit.
     void buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
                               std::size_t maxLightEntries = LightDirections::MAX_LIGHT_ENTRIES,
-                              bool inBackground = false);
+                              bool inBackground = false,
+                              std::optional<Point3D> eye = std::nullopt);
     // The lists once ready; empty ones until then.
     const LightDirections& getLightDirections() const;
 

@@ -234,3 +234,56 @@ TEST(LightDirections, LightsWithoutListsLeaveTheWalk) {
     EXPECT_TRUE(capped.hasLight(0));
     EXPECT_FALSE(capped.hasLight(1));
 }
+
+// Rays from the eye, or from within rounding of it, however far they go: every box a ray's slab
+// test meets is in its cell, for eyes among, inside and on the faces of boxes, and directions
+// towards boxes' corners, onto the cube's edges and anywhere. A start away from the eye, a ray
+// without a direction and lists built without an eye cannot tell.
+TEST(LightDirections, EveryBoxARayFromTheEyeMeetsIsInItsCell) {
+    Rng rng(31);
+    int met = 0, listed = 0;
+    for (int scene = 0; scene < 6; ++scene) {
+        const Point3D probe(rng.uni(-5, 5), rng.uni(-5, 5), rng.uni(-5, 5));
+        std::vector<Box> boxes = boxesFor(rng, probe);
+        // The eye inside a box (the probe is), on the plane of a face of one, or anywhere.
+        const Point3D eye = scene % 3 == 0   ? probe
+                            : scene % 3 == 1 ? Point3D(boxes[3].lo[0], rng.uni(-3, 3), 0.5)
+                                             : Point3D(rng.uni(-9, 9), 9.5, rng.uni(-9, 9));
+        const std::vector<Point3D> lights = {Point3D(2, 8, 2)};
+        LightDirections directions;
+        directions.build(boxes, lights, 1e-6, 20, LightDirections::MAX_ENTRIES,
+                         LightDirections::MAX_ENTRIES, &eye);
+        ASSERT_TRUE(directions.hasEye());
+        ASSERT_TRUE(directions.hasLight(0)); // the light keeps its own lists
+        for (int i = 0; i < 4000; ++i) {
+            const Point3D target = startFor(rng, boxes, eye);
+            Vector3D dir = target - eye;
+            if (rng.chance(0.2)) dir = rng.direction() * rng.uni(1e-3, 1e3);
+            const Point3D start = rng.chance(0.5) ? eye
+                                                  : Point3D(std::nextafter(eye.x, 1e9), eye.y,
+                                                            std::nextafter(eye.z, -1e9));
+            LightDirections::Items cell;
+            if (!directions.lookupFromEye(start, dir, cell)) continue;
+            ++listed;
+            const RaySlabs r(start, dir);
+            for (std::size_t b = 0; b < boxes.size(); ++b) {
+                if (!r.meets(boxes[b], std::numeric_limits<double>::infinity())) continue;
+                ++met;
+                EXPECT_TRUE(std::find(cell.begin, cell.end, std::int32_t(b)) != cell.end)
+                    << "box " << b << ", eye (" << eye.x << ", " << eye.y << ", " << eye.z
+                    << "), direction (" << dir.x << ", " << dir.y << ", " << dir.z << ")";
+            }
+            if (testing::Test::HasFailure()) return;
+        }
+        LightDirections::Items cell;
+        EXPECT_FALSE(directions.lookupFromEye(eye + Vector3D(1e-3, 0, 0), Vector3D(1, 0, 0), cell));
+        EXPECT_FALSE(directions.lookupFromEye(eye, Vector3D(0, 0, 0), cell));
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_FALSE(directions.lookupFromEye(Point3D(eye.x, nan, eye.z), Vector3D(1, 0, 0), cell));
+        directions.build(boxes, lights, 1e-6, 20);
+        EXPECT_FALSE(directions.hasEye());
+        EXPECT_FALSE(directions.lookupFromEye(eye, Vector3D(1, 0, 0), cell));
+    }
+    EXPECT_GT(listed, 20000);
+    EXPECT_GT(met, 20000);
+}

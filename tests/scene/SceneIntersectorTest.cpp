@@ -476,6 +476,55 @@ TEST(SceneIntersector, FeelersTowardsListedLightsGiveThePlainSearchesResults) {
     EXPECT_GT(partial, 500);
 }
 
+// Rays from a listed eye, as a trace shoots them: from the eye itself, from a hair beside it,
+// towards points near the objects and anywhere, with eyes among the objects, inside one's box
+// and far off. The nearest records are the plain search's and the walk's (the same intersector
+// without the eye's lists), field for field; rays from elsewhere walk as before.
+TEST(SceneIntersector, RaysFromAListedEyeGiveThePlainSearchesResults) {
+    int served = 0, hits = 0;
+    for (const Transparencies kind : {Transparencies::Tame, Transparencies::Wild}) {
+        for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+            Rng rng(seed * 7919 + std::uint64_t(kind));
+            // Few objects give cells of few entries, which the eye's lists serve; lists for the
+            // eye however crowded, for the sake of the test.
+            const ObjectList objects = randomScene(rng, seed % 2 ? 12 : 40, kind, false);
+            const Point3D eyes[] = {Point3D(rng.uni(-6, 6), rng.uni(-4, 4), 12),
+                                    pointNear(rng, objects), Point3D(0, 0, 0),
+                                    Point3D(rng.uni(-60, 60), 40, rng.uni(-60, 60))};
+            const Point3D& eye = eyes[seed - 1];
+            SceneIntersector listed, walk;
+            listed.build(objects);
+            listed.buildLightDirections({Point3D(3, 9, 3)}, 1e-6,
+                                        LightDirections::MAX_ENTRIES, false, eye);
+            walk.build(objects);
+            ASSERT_TRUE(listed.getLightDirections().hasEye());
+            SearchCache listedCache, walkCache;
+            for (int i = 0; i < 3000; ++i) {
+                Ray ray;
+                ray.start = rng.chance(0.8) ? eye : Point3D(std::nextafter(eye.x, 1e9), eye.y, eye.z);
+                ray.dir = rng.chance(0.8) ? pointNear(rng, objects) - eye : rng.direction();
+                if (rng.chance(0.1)) ray = randomRay(rng, objects); // not from the eye
+                LightDirections::Items cell;
+                served += listed.getLightDirections().lookupFromEye(ray.start, ray.dir, cell) &&
+                          cell.end - cell.begin <= 4;
+                HitRecord plain, fromLists, fromWalk;
+                const bool p = SceneIntersector::plainNearestHit(objects, ray, plain);
+                EXPECT_EQ(listed.nearestHit(objects, ray, fromLists, listedCache), p)
+                    << describe(ray);
+                EXPECT_EQ(walk.nearestHit(objects, ray, fromWalk, walkCache), p) << describe(ray);
+                if (p) {
+                    ++hits;
+                    EXPECT_TRUE(sameRecord(plain, fromLists)) << describe(ray);
+                    EXPECT_TRUE(sameRecord(fromWalk, fromLists)) << describe(ray);
+                }
+                if (testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(served, 5000); // the lists served many of the rays
+    EXPECT_GT(hits, 10000);
+}
+
 // Lists built in the background: the searches walk until they are ready, then use them, with
 // the same products throughout. A moved intersector takes its lists along; built again,
 // cleared, rebuilt, assigned over or destroyed while they are being built, an intersector
