@@ -1,5 +1,5 @@
 // Nearest-hit searches and shadow feelers in the benchmark scenes: every object in order
-// against the hierarchy, and the cost of building the hierarchy.
+// against the hierarchy (and the cells around the eye), and the cost of building the hierarchy.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -74,6 +74,21 @@ void nearestHierarchy(benchmark::State& state, const char* name) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.primaries.size()));
 }
 
+// The same rays with the cells around the eye listed, as the batch renderer has them.
+void nearestFromTheEye(benchmark::State& state, const char* name) {
+    const Workload& w = workload(name);
+    SceneIntersector acc;
+    acc.build(w.scene->objects);
+    acc.buildLightDirections({}, 0, LightDirections::MAX_LIGHT_ENTRIES, false,
+                             w.scene->eyePoint);
+    HitRecord h;
+    SearchCache cache;
+    for (auto _ : state)
+        for (const Ray& r : w.primaries)
+            benchmark::DoNotOptimize(acc.nearestHit(w.scene->objects, r, h, cache));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.primaries.size()));
+}
+
 void feelersPlain(benchmark::State& state, const char* name) {
     const Workload& w = workload(name);
     for (auto _ : state)
@@ -109,14 +124,17 @@ void build(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(nearestPlain, spheres, "spheres.sdl");
 BENCHMARK_CAPTURE(nearestHierarchy, spheres, "spheres.sdl");
+BENCHMARK_CAPTURE(nearestFromTheEye, spheres, "spheres.sdl");
 BENCHMARK_CAPTURE(feelersPlain, spheres, "spheres.sdl");
 BENCHMARK_CAPTURE(feelersHierarchy, spheres, "spheres.sdl");
 BENCHMARK_CAPTURE(nearestPlain, csg, "csg.sdl");
 BENCHMARK_CAPTURE(nearestHierarchy, csg, "csg.sdl");
+BENCHMARK_CAPTURE(nearestFromTheEye, csg, "csg.sdl");
 BENCHMARK_CAPTURE(feelersPlain, csg, "csg.sdl");
 BENCHMARK_CAPTURE(feelersHierarchy, csg, "csg.sdl");
 BENCHMARK_CAPTURE(nearestPlain, grid, "grid.sdl");
 BENCHMARK_CAPTURE(nearestHierarchy, grid, "grid.sdl");
+BENCHMARK_CAPTURE(nearestFromTheEye, grid, "grid.sdl");
 BENCHMARK_CAPTURE(feelersPlain, grid, "grid.sdl");
 BENCHMARK_CAPTURE(feelersHierarchy, grid, "grid.sdl");
 BENCHMARK_CAPTURE(build, grid, "grid.sdl")->Arg(1)->Arg(4)->Arg(15);
