@@ -62,10 +62,15 @@ void nearestPlain(benchmark::State& state, const char* name) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.primaries.size()));
 }
 
-void nearestHierarchy(benchmark::State& state, const char* name) {
+// The nearest hits of the primaries through the hierarchy, and with the cells around the eye
+// listed too, as the batch renderer has them.
+void nearestSearch(benchmark::State& state, const char* name, bool eyeCells) {
     const Workload& w = workload(name);
     SceneIntersector acc;
     acc.build(w.scene->objects);
+    if (eyeCells)
+        acc.buildLightDirections({}, 0, LightDirections::MAX_LIGHT_ENTRIES, false,
+                                 w.scene->eyePoint);
     HitRecord h;
     SearchCache cache;
     for (auto _ : state)
@@ -73,20 +78,11 @@ void nearestHierarchy(benchmark::State& state, const char* name) {
             benchmark::DoNotOptimize(acc.nearestHit(w.scene->objects, r, h, cache));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.primaries.size()));
 }
-
-// The same rays with the cells around the eye listed, as the batch renderer has them.
+void nearestHierarchy(benchmark::State& state, const char* name) {
+    nearestSearch(state, name, false);
+}
 void nearestFromTheEye(benchmark::State& state, const char* name) {
-    const Workload& w = workload(name);
-    SceneIntersector acc;
-    acc.build(w.scene->objects);
-    acc.buildLightDirections({}, 0, LightDirections::MAX_LIGHT_ENTRIES, false,
-                             w.scene->eyePoint);
-    HitRecord h;
-    SearchCache cache;
-    for (auto _ : state)
-        for (const Ray& r : w.primaries)
-            benchmark::DoNotOptimize(acc.nearestHit(w.scene->objects, r, h, cache));
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.primaries.size()));
+    nearestSearch(state, name, true);
 }
 
 void feelersPlain(benchmark::State& state, const char* name) {

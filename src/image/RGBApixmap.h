@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-
 // The largest image a BMP file may give, 8192 x 8192 pixels or any other shape of as many
 // (256 MB in memory): a 54-byte header can ask for 8 GB, and a sparse file of a few KB passes
 // every test of its length. Larger images are refused before anything is allocated.

@@ -148,8 +148,7 @@ inline bool LightDirections::lookupFromEye(const Point3D& start, const Vector3D&
     return cellItems(eye, _mm_set_pd(dir.y, dir.x), dir.z, out);
 }
 
-inline bool LightDirections::cellItems(const Source& t, __m128d dXY, double dZ,
-                                       Items& out) const {
+inline bool LightDirections::cellItems(const Source& t, __m128d dXY, double dZ, Items& out) const {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     alignas(16) double d[2], a[2];
     _mm_store_pd(d, dXY);

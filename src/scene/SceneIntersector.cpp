@@ -179,8 +179,7 @@ void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights, 
                                             std::optional<Point3D> eye) {
     lightLists.reset();
     // Too few boxes for lists, or nothing to list them around: not worth a thread.
-    if (!built || nearBoxes.size() < LightDirections::MIN_BOXES || (lights.empty() && !eye))
-        return;
+    if (!built || nearBoxes.size() < LightDirections::MIN_BOXES || (lights.empty() && !eye)) return;
     auto lists = std::make_unique<LightLists>();
     lists->boxes = nearBoxes;
     LightLists* target = lists.get();
@@ -320,8 +319,7 @@ bool SceneIntersector::nearestHit(const ObjectList& objects, const Ray& ray, Hit
     LightDirections::Items cell;
     if (lists && lists->lookupFromEye(ray.start, ray.dir, cell) &&
         cell.end - cell.begin <= EYE_CELL_ENTRIES) {
-        for (const std::int32_t* p = cell.begin; p != cell.end; ++p)
-            test(entries[std::size_t(*p)]);
+        for (const std::int32_t* p = cell.begin; p != cell.end; ++p) test(entries[std::size_t(*p)]);
     } else {
         bvh->nearest(r, bestT, [&](std::int32_t item, double& tMax) {
             test(entries[std::size_t(item)]);

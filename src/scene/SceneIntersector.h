@@ -66,8 +66,7 @@ public:
     // With an eye, lists of what the rays that start there can meet, for the nearest hit.
     void buildLightDirections(const std::vector<Point3D>& lights, double feelerOffset,
                               std::size_t maxLightEntries = LightDirections::MAX_LIGHT_ENTRIES,
-                              bool inBackground = false,
-                              std::optional<Point3D> eye = std::nullopt);
+                              bool inBackground = false, std::optional<Point3D> eye = std::nullopt);
     // The lists once ready; empty ones until then.
     const LightDirections& getLightDirections() const;
 

@@ -494,14 +494,15 @@ TEST(SceneIntersector, RaysFromAListedEyeGiveThePlainSearchesResults) {
             const Point3D& eye = eyes[seed - 1];
             SceneIntersector listed, walk;
             listed.build(objects);
-            listed.buildLightDirections({Point3D(3, 9, 3)}, 1e-6,
-                                        LightDirections::MAX_ENTRIES, false, eye);
+            listed.buildLightDirections({Point3D(3, 9, 3)}, 1e-6, LightDirections::MAX_ENTRIES,
+                                        false, eye);
             walk.build(objects);
             ASSERT_TRUE(listed.getLightDirections().hasEye());
             SearchCache listedCache, walkCache;
             for (int i = 0; i < 3000; ++i) {
                 Ray ray;
-                ray.start = rng.chance(0.8) ? eye : Point3D(std::nextafter(eye.x, 1e9), eye.y, eye.z);
+                ray.start =
+                    rng.chance(0.8) ? eye : Point3D(std::nextafter(eye.x, 1e9), eye.y, eye.z);
                 ray.dir = rng.chance(0.8) ? pointNear(rng, objects) - eye : rng.direction();
                 if (rng.chance(0.1)) ray = randomRay(rng, objects); // not from the eye
                 LightDirections::Items cell;
