@@ -288,11 +288,16 @@ int render(const RenderSettings& settings) {
         return c;
     };
 
+    // The frames to render: the scene's own view, one frame of a path, or all of them.
+    const int first = settings.frames == 0 ? 0 : settings.oneFrame ? settings.frame : 1;
+    const int last = settings.frames == 0 ? 0
+                     : settings.oneFrame  ? settings.frame
+                                          : settings.frames;
+
     const Clock::time_point hierarchyStart = Clock::now();
     try {
-        // The first frame's eye: the frames of a path elsewhere walk the hierarchy.
-        scene.prepareSearch(settings.threads,
-                            cameraOfFrame(settings.oneFrame ? settings.frame : 0).eye);
+        // Around the first frame's eye: the later frames of a path walk the hierarchy.
+        scene.prepareSearch(settings.threads, cameraOfFrame(first).eye);
     } catch (const std::bad_alloc&) {
         return noImage(noMemoryToRead);
     }
@@ -308,10 +313,6 @@ int render(const RenderSettings& settings) {
     // Every frame starts from the random state the reading left, so that a frame rendered
     // alone is the frame of the whole fly-through without --threads too.
     const RandomState afterReading = getRandomState();
-    const int first = settings.frames == 0 ? 0 : settings.oneFrame ? settings.frame : 1;
-    const int last = settings.frames == 0 ? 0
-                     : settings.oneFrame  ? settings.frame
-                                          : settings.frames;
     for (int k = first; k <= last; ++k) {
         setRandomState(afterReading);
         const std::string output = settings.tile || k == 0

@@ -19,8 +19,9 @@
 // the start's direction from the light. So a box can only be met by such a segment when the box,
 // grown by the offset (and a margin for rounding), covers that direction; the lists hold every
 // such box, and usually far fewer than the walk of a hierarchy has to look at. A ray that starts
-// within the offset of the eye lies as near to the ray from the eye itself in its direction, so
-// the same cells hold the boxes it can meet, however far it goes.
+// within the tolerance of the eye (rounding: the rays from it start there) lies as near to the
+// ray from the eye itself in its direction, so the same cells hold the boxes it can meet, however
+// far it goes. The lights' names below cover the eye too: it is one more point to list around.
 class LightDirections {
 public:
     static constexpr int CELLS = 128;                   // along each edge of a face of the cube

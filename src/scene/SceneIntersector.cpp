@@ -178,6 +178,10 @@ void SceneIntersector::buildLightDirections(const std::vector<Point3D>& lights, 
                                             std::size_t maxLightEntries, bool inBackground,
                                             std::optional<Point3D> eye) {
     lightLists.reset();
+    // The rays from an eye beyond the near hierarchy's starts never take the near boxes.
+    if (eye && !(std::fabs(eye->x) <= nearStartBound && std::fabs(eye->y) <= nearStartBound &&
+                 std::fabs(eye->z) <= nearStartBound))
+        eye.reset();
     // Too few boxes for lists, or nothing to list them around: not worth a thread.
     if (!built || nearBoxes.size() < LightDirections::MIN_BOXES || (lights.empty() && !eye)) return;
     auto lists = std::make_unique<LightLists>();

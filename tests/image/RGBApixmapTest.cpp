@@ -108,9 +108,12 @@ TEST(RGBApixmap, ConstructionGivesZeroedPixelsOrAnEmptyPixmap) {
     pm.setPixel(2, 1, RGBA(1, 2, 3, 4));
     EXPECT_EQ(pm.getPixels()[2 + 1 * 3], RGBA(1, 2, 3, 4));
 
-    // Memory given back and handed out again, small or large (pages of its own: 2000 x 2000 is
-    // 16 MB), still comes zeroed.
-    for (int side : {3, 700, 2000}) {
+    // Memory given back and handed out again, small, large or mapped on its own, still comes
+    // zeroed.
+    const int mappedSide =
+        int(std::sqrt(double(ZeroedAllocator<RGBA>::MAPPED_BYTES / sizeof(RGBA)))) + 1;
+    ASSERT_TRUE(ZeroedAllocator<RGBA>::mapped(std::size_t(mappedSide) * std::size_t(mappedSide)));
+    for (int side : {3, 700, mappedSide}) {
         {
             RGBApixmap used(side, side);
             for (int i = 0; i < side * side; ++i) used.getPixels()[i] = RGBA(9, 8, 7, 6);

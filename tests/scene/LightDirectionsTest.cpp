@@ -287,3 +287,32 @@ TEST(LightDirections, EveryBoxARayFromTheEyeMeetsIsInItsCell) {
     EXPECT_GT(listed, 20000);
     EXPECT_GT(met, 20000);
 }
+
+// How far from the eye a ray may start: a box just beyond the boundary between two cells, which
+// a ray along that boundary from the eye itself never meets, and starts ever farther from the
+// eye, from which the ray does meet it. The lists serve only the starts for which the box is
+// in the cell.
+TEST(LightDirections, RaysFromBesideTheEyeAreServedOnlyWhereTheirCellHoldsWhatTheyMeet) {
+    const Point3D eye(0, 0, 0);
+    std::vector<Box> boxes = {{{1, 1e-4, -0.5}, {2, 1, 0.5}}};
+    for (int k = 0; k < 5; ++k)
+        boxes.push_back(boxAround(Point3D(-9, -9, -9 + 3 * k), 0.1, 0.1, 0.1));
+    LightDirections directions;
+    directions.build(boxes, {}, 0, 20, LightDirections::MAX_ENTRIES, LightDirections::MAX_ENTRIES,
+                     &eye);
+    ASSERT_TRUE(directions.hasEye());
+    const Vector3D dir(1, -1e-9, 0); // just below the boundary at y = 0 of the +x face
+    int served = 0, met = 0;
+    for (double off = 1e-12; off < 1e-1; off *= 1.25) {
+        const Point3D start(0, off, 0);
+        LightDirections::Items cell;
+        if (!directions.lookupFromEye(start, dir, cell)) continue;
+        ++served;
+        if (!RaySlabs(start, dir).meets(boxes[0], std::numeric_limits<double>::infinity()))
+            continue;
+        ++met;
+        EXPECT_TRUE(std::find(cell.begin, cell.end, 0) != cell.end) << "start at y = " << off;
+    }
+    EXPECT_GT(served, 10);  // the starts within rounding of the eye
+    EXPECT_LT(served, 100); // but not the far ones
+}

@@ -478,8 +478,8 @@ TEST(SceneIntersector, FeelersTowardsListedLightsGiveThePlainSearchesResults) {
 
 // Rays from a listed eye, as a trace shoots them: from the eye itself, from a hair beside it,
 // towards points near the objects and anywhere, with eyes among the objects, inside one's box
-// and far off. The nearest records are the plain search's and the walk's (the same intersector
-// without the eye's lists), field for field; rays from elsewhere walk as before.
+// and far off (without lists). The nearest records are the plain search's and the walk's (the
+// same intersector without the eye's lists), field for field; rays from elsewhere walk as before.
 TEST(SceneIntersector, RaysFromAListedEyeGiveThePlainSearchesResults) {
     int served = 0, hits = 0;
     for (const Transparencies kind : {Transparencies::Tame, Transparencies::Wild}) {
@@ -490,14 +490,15 @@ TEST(SceneIntersector, RaysFromAListedEyeGiveThePlainSearchesResults) {
             const ObjectList objects = randomScene(rng, seed % 2 ? 12 : 40, kind, false);
             const Point3D eyes[] = {Point3D(rng.uni(-6, 6), rng.uni(-4, 4), 12),
                                     pointNear(rng, objects), Point3D(0, 0, 0),
-                                    Point3D(rng.uni(-60, 60), 40, rng.uni(-60, 60))};
+                                    Point3D(rng.uni(-60, 60), 1e4, rng.uni(-60, 60))};
             const Point3D& eye = eyes[seed - 1];
             SceneIntersector listed, walk;
             listed.build(objects);
             listed.buildLightDirections({Point3D(3, 9, 3)}, 1e-6, LightDirections::MAX_ENTRIES,
                                         false, eye);
             walk.build(objects);
-            ASSERT_TRUE(listed.getLightDirections().hasEye());
+            // An eye far beyond the objects has no lists: its rays never take the near boxes.
+            ASSERT_EQ(listed.getLightDirections().hasEye(), seed != 4);
             SearchCache listedCache, walkCache;
             for (int i = 0; i < 3000; ++i) {
                 Ray ray;
