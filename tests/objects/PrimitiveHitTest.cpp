@@ -442,6 +442,17 @@ TEST(PrimitiveHit, ShortcutsGiveWhatThePlainTestsGive) {
         dir = dir * length;
         expectSameHits(sphere, Ray(onSphere, dir), plainSphereHit);
         expectSameHits(cube, Ray(onCube, dir), plainCubeHit);
+        // Rays in a plane of the shape's axes, where its inverse (scaling and translating
+        // only, half the time) meets coordinates that are zeros of either sign.
+        pl.translate.x = i % 3 == 0 ? -0.0 : 0.0;
+        place(sphere, pl);
+        place(cube, pl);
+        Point3D inPlane = onSphere;
+        inPlane.x = i % 7 < 3 ? 0.0 : -0.0;
+        Vector3D along = dir;
+        along.x = i % 5 < 2 ? 0.0 : -0.0;
+        expectSameHits(sphere, Ray(inPlane, along), plainSphereHit);
+        expectSameHits(cube, Ray(inPlane, along), plainCubeHit);
         if (testing::Test::HasFailure()) return;
     }
 }
