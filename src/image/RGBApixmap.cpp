@@ -1,6 +1,8 @@
 // RGBA pixmaps: construction and 24-bit BMP reading and writing.
 #include "image/RGBApixmap.h"
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -232,4 +234,13 @@ bool RGBApixmap::writeToBMPFile(const std::string& fileName) const {
 
 void RGBApixmap::setChromaKey(int r, int g, int b) {
     for (RGBA& p : pixels) p.a = (p.r == r && p.g == g && p.b == b) ? 0 : 255;
+}
+
+void* mapZeroedPages(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmapZeroedPages(void* p, std::size_t bytes) {
+    if (p) munmap(p, bytes);
 }

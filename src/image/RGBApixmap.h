@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 // The largest image a BMP file may give, 8192 x 8192 pixels or any other shape of as many
 // (256 MB in memory): a 54-byte header can ask for 8 GB, and a sparse file of a few KB passes
 // every test of its length. Larger images are refused before anything is allocated.
@@ -34,14 +32,18 @@ struct RGBA {
     bool operator==(const RGBA&) const = default;
 };
 
+// Fresh zeroed pages of a large block, mapped by itself: the allocator would hand a freed
+// picture's memory to the next, which the thread making it would then zero. Small pages: on a
+// virtual machine that hands freed memory back to its host, a huge page touched again costs
+// the host's work for all of it, and a picture of 20 MB took 0.1 s of faults there instead of
+// 10 ms. Null when none are left.
+void* mapZeroedPages(std::size_t bytes);
+void unmapZeroedPages(void* p, std::size_t bytes);
+
 // Memory whose large blocks are fresh pages the kernel zeroes when first touched: a picture of
 // millions of pixels costs nothing until it is painted, and the faults fall on the threads
 // that paint it instead of on the one that made it. Elements it adds without a value stay as
 // the memory came, all bits zero: T() must be that (RGBA() is black, alpha 0).
-// Mapped by itself, since the allocator would hand a freed picture's memory to the next, which
-// the making thread would then zero; in small pages: on a virtual machine that hands freed
-// memory back to its host, a huge page touched again costs the host's work for all of it, and a
-// picture of 20 MB took 0.1 s of faults there instead of 10 ms.
 template <class T> struct ZeroedAllocator {
     static_assert(std::is_trivially_copyable_v<T>);
     using value_type = T;
@@ -51,20 +53,15 @@ template <class T> struct ZeroedAllocator {
     template <class U> ZeroedAllocator(const ZeroedAllocator<U>&) {}
     static bool mapped(std::size_t n) { return n >= MAPPED_BYTES / sizeof(T); }
     T* allocate(std::size_t n) {
-        void* p = nullptr;
-        if (!mapped(n)) {
-            p = std::calloc(n, sizeof(T));
-        } else if (n <= SIZE_MAX / sizeof(T)) {
-            p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
-            if (p == MAP_FAILED) p = nullptr;
-        }
+        void* p = !mapped(n)                  ? std::calloc(n, sizeof(T))
+                  : n <= SIZE_MAX / sizeof(T) ? mapZeroedPages(n * sizeof(T))
+                                              : nullptr;
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) {
         if (mapped(n))
-            munmap(p, n * sizeof(T));
+            unmapZeroedPages(p, n * sizeof(T));
         else
             std::free(p);
     }
