@@ -155,8 +155,9 @@ private:
     std::vector<Entry> entries;
     std::vector<Box> nearBoxes; // the entries' boxes in the near hierarchy
     // Over the near boxes: a feeler towards a light that has them tests its cell's entries in
-    // place of the walk, which would meet no others, and so does a ray from the eye. Apart from the intersector, so that a
-    // background build's target stays where it is when the intersector moves.
+    // place of the walk, which would meet no others, and so does a ray from the eye. Apart
+    // from the intersector, so that a background build's target stays where it is when the
+    // intersector moves.
     struct LightLists {
         std::vector<Box> boxes; // the near boxes, the builder's own: the intersector may move
         LightDirections directions;
